@@ -1,0 +1,48 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "tools/cli.h"
+
+namespace lumovar::cli {
+
+int Fail(const std::string& message) {
+  std::cerr << "lumovar-cli: " << message << "\n";
+  return kUsageError;
+}
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const Args&);
+  const char* synopsis;
+};
+
+const Command kCommands[] = {
+    {"moves", RunMoves, "moves POSITION"},
+};
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: lumovar-cli COMMAND [OPTIONS] ARGS\n";
+  for (const Command& c : kCommands) out << "  lumovar-cli " << c.synopsis << "\n";
+}
+
+}  // namespace
+}  // namespace lumovar::cli
+
+int main(int argc, char** argv) {
+  using namespace lumovar::cli;
+  if (argc < 2) return Fail("no command given (try --help)");
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) == 0) {
+      Args args(argv + 2, argv + argc);
+      return c.run(args);
+    }
+  }
+  return Fail(std::string("unknown command '") + argv[1] + "' (try --help)");
+}
