@@ -1,0 +1,71 @@
+// lumovar-icon: writes the application icon at build time, so that no
+// picture of it is kept as a binary file in the sources.
+//   lumovar-icon SIZE OUT.png          one size as a PNG with alpha
+//   lumovar-icon --ico OUT.ico SIZE... several sizes in one Windows icon file
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "screen/app_icon.h"
+#include "screen/icon/ico.h"
+#ifdef LUMOVAR_ICON_PNG
+#include "screen/png.h"
+#endif
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: lumovar-icon SIZE OUT.png | lumovar-icon --ico OUT.ico SIZE...\n";
+  return 2;
+}
+
+bool ParseSize(const std::string& text, int max, int* size) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *size = std::atoi(text.c_str());
+  return *size >= 1 && *size <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  if (args.size() >= 3 && args[0] == "--ico") {
+    std::vector<lumovar::IcoImage> images;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+      int size = 0;
+      if (!ParseSize(args[i], 256, &size)) {
+        std::cerr << "lumovar-icon: bad icon size '" << args[i] << "' (1..256)\n";
+        return 2;
+      }
+      images.push_back({size, lumovar::DrawAppIcon(size)});
+    }
+    if (!lumovar::WriteBytes(args[1], lumovar::EncodeIco(images), &error)) {
+      std::cerr << "lumovar-icon: " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (args.size() == 2 && args[0].rfind("--", 0) != 0) {
+    int size = 0;
+    if (!ParseSize(args[0], lumovar::kMaxAppIconSize, &size)) {
+      std::cerr << "lumovar-icon: bad icon size '" << args[0] << "' (1.."
+                << lumovar::kMaxAppIconSize << ")\n";
+      return 2;
+    }
+#ifdef LUMOVAR_ICON_PNG
+    const std::vector<std::uint32_t> pixels = lumovar::DrawAppIcon(size);
+    if (!lumovar::WritePng(args[1], pixels.data(), size, size, true, &error)) {
+      std::cerr << "lumovar-icon: " << error << "\n";
+      return 1;
+    }
+    return 0;
+#else
+    std::cerr << "lumovar-icon: built without a PNG writer\n";
+    return 1;
+#endif
+  }
+  return Usage();
+}
