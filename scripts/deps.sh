@@ -11,7 +11,7 @@ packages=(
   # End-to-end tests of the real window.
   xvfb xauth xdotool x11-utils imagemagick xfonts-base
   # Packaging checks.
-  desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64
+  desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64 man-db
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "lumovar/version.h"
 #include "tools/cli.h"
 
 namespace lumovar::cli {
@@ -24,7 +25,8 @@ const Command kCommands[] = {
 };
 
 void PrintUsage(std::ostream& out) {
-  out << "usage: lumovar-cli COMMAND [OPTIONS] ARGS\n";
+  out << "usage: lumovar-cli COMMAND [OPTIONS] ARGS\n"
+         "       lumovar-cli --version\n";
   for (const Command& c : kCommands) out << "  lumovar-cli " << c.synopsis << "\n";
 }
 
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return Fail("no command given (try --help)");
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
     PrintUsage(std::cout);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "lumovar-cli " << LUMOVAR_VERSION << "\n";
     return 0;
   }
   for (const Command& c : kCommands) {
