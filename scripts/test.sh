@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Lumovar (installing what it needs first) and runs every test: the
+# optimised build runs the whole suite, the sanitizer build (ASan + UBSan)
+# runs everything but the end-to-end, packaging and slow tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+./scripts/deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_SANITIZE=ON -DLUMOVAR_BENCHMARKS=OFF
+cmake --build build-asan -j"$jobs"
+
+status=0
+echo "== sanitizer build (ASan + UBSan) =="
+(cd build-asan && ctest --output-on-failure -j"$jobs" -LE 'e2e|slow|package') || status=1
+echo "== optimised build =="
+(cd build && ctest --output-on-failure -j"$jobs") || status=1
+exit $status
