@@ -30,8 +30,16 @@ colours=$(identify -format '%k' "$work/window.png")
 strip=$(import -window "$id" -crop 1x1+764+256 -depth 8 txt:- | tail -1)
 [[ $strip == *"#005200"* ]] || fail "strip pixel (764, 256) is '$strip', want #005200"
 
-# The window carries the program's icon.
-xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon (_NET_WM_ICON)"
+# The window's icon is the picture installed for the menu: DrawAppIcon at the
+# size the game chose.
+icon=$(xprop -id "$id" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON = //p')
+if [ -z "$icon" ]; then
+  fail "the window has no icon (_NET_WM_ICON)"
+else
+  size=${icon%%,*}
+  [ "$icon" = "$("$LUMOVAR_ICON_TOOL" --cardinals "$size")" ] ||
+    fail "the window's ${size}x$size icon is not the application icon"
+fi
 
 # SDL turns SIGTERM into a quit request: the game closes and ends with 0.
 kill -TERM "$pid"

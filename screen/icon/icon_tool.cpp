@@ -2,6 +2,8 @@
 // picture of it is kept as a binary file in the sources.
 //   lumovar-icon SIZE OUT.png          one size as a PNG with alpha
 //   lumovar-icon --ico OUT.ico SIZE... several sizes in one Windows icon file
+//   lumovar-icon --cardinals SIZE      one size as X11's _NET_WM_ICON numbers
+//                                      (width, height, pixels), as xprop prints them
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -16,7 +18,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: lumovar-icon SIZE OUT.png | lumovar-icon --ico OUT.ico SIZE...\n";
+  std::cerr << "usage: lumovar-icon SIZE OUT.png | --ico OUT.ico SIZE... | --cardinals SIZE\n";
   return 2;
 }
 
@@ -46,6 +48,17 @@ int main(int argc, char** argv) {
       std::cerr << "lumovar-icon: " << error << "\n";
       return 1;
     }
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "--cardinals") {
+    int size = 0;
+    if (!ParseSize(args[1], lumovar::kMaxAppIconSize, &size)) {
+      std::cerr << "lumovar-icon: bad icon size '" << args[1] << "'\n";
+      return 2;
+    }
+    std::cout << size << ", " << size;
+    for (std::uint32_t p : lumovar::DrawAppIcon(size)) std::cout << ", " << p;
+    std::cout << "\n";
     return 0;
   }
   if (args.size() == 2 && args[0].rfind("--", 0) != 0) {
