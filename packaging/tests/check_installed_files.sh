@@ -20,14 +20,12 @@ done
 version=$("$prefix/bin/lumovar-cli" --version) || fail "lumovar-cli --version failed"
 [ "$version" = "lumovar-cli $PROJECT_VERSION" ] || fail "lumovar-cli --version printed '$version'"
 
-if [ "$LUMOVAR_ICON_PNGS" = ON ]; then
-  for size in $LUMOVAR_ICON_SIZES; do
-    png=$prefix/share/icons/hicolor/${size}x${size}/apps/$LUMOVAR_APP_ID.png
-    [ -f "$png" ] || continue
-    kind=$(file -b "$png")
-    [[ $kind == "PNG image data, $size x $size, 8-bit/color RGBA"* ]] || fail "$png: $kind"
-  done
-fi
+for size in $LUMOVAR_ICON_SIZES; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$LUMOVAR_APP_ID.png
+  [ -f "$png" ] || continue
+  kind=$(file -b "$png")
+  [[ $kind == "PNG image data, $size x $size, 8-bit/color RGBA"* ]] || fail "$png: $kind"
+done
 gzip -t "$prefix"/share/man/man6/*.6.gz || fail "a man page is not valid gzip"
 cmp -s "$prefix/share/applications/$LUMOVAR_APP_ID.desktop" "$LUMOVAR_PACKAGE_DIR/$LUMOVAR_APP_ID.desktop" ||
   fail "the installed desktop entry is not the validated one"

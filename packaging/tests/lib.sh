@@ -24,7 +24,7 @@ finish() {
 }
 
 # The files an installation holds, relative to its prefix, one a line, sorted.
-# The game and the icon PNGs appear once they are built.
+# The game appears once it is built.
 expected_files() {
   {
     echo bin/lumovar-cli
@@ -33,16 +33,13 @@ expected_files() {
     echo "share/metainfo/$LUMOVAR_APP_ID.metainfo.xml"
     echo share/man/man6/lumovar.6.gz
     echo share/man/man6/lumovar-cli.6.gz
-    if [ "$LUMOVAR_ICON_PNGS" = ON ]; then
-      for size in $LUMOVAR_ICON_SIZES; do
-        echo "share/icons/hicolor/${size}x${size}/apps/$LUMOVAR_APP_ID.png"
-      done
-    fi
+    for size in $LUMOVAR_ICON_SIZES; do
+      echo "share/icons/hicolor/${size}x${size}/apps/$LUMOVAR_APP_ID.png"
+    done
   } | LC_ALL=C sort
 }
 
 # Reports what is still waiting for other parts of the program.
 note_pending() {
   [ "$LUMOVAR_HAVE_GAME" = 1 ] || echo "PENDING: the game executable 'lumovar' is not built yet; its checks are left out"
-  [ "$LUMOVAR_ICON_PNGS" = ON ] || echo "PENDING: the icon PNGs need the screen's PNG writer; their checks are left out"
 }

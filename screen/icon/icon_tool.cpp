@@ -11,9 +11,7 @@
 
 #include "screen/app_icon.h"
 #include "screen/icon/ico.h"
-#ifdef LUMOVAR_ICON_PNG
 #include "screen/png.h"
-#endif
 
 namespace {
 
@@ -68,17 +66,12 @@ int main(int argc, char** argv) {
                 << lumovar::kMaxAppIconSize << ")\n";
       return 2;
     }
-#ifdef LUMOVAR_ICON_PNG
     const std::vector<std::uint32_t> pixels = lumovar::DrawAppIcon(size);
     if (!lumovar::WritePng(args[1], pixels.data(), size, size, true, &error)) {
       std::cerr << "lumovar-icon: " << error << "\n";
       return 1;
     }
     return 0;
-#else
-    std::cerr << "lumovar-icon: built without a PNG writer\n";
-    return 1;
-#endif
   }
   return Usage();
 }
