@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "screen/font.h"
+#include "screen/tests/probe.h"
+
+namespace lumovar {
+namespace {
+
+constexpr Color kPaper = Rgb(1, 2, 3);
+constexpr Color kInk = Rgb(200, 100, 50);
+
+Canvas Paper(int width = 200, int height = 100) {
+  Canvas canvas(width, height);
+  canvas.FillRect(0, 0, width, height, kPaper);
+  return canvas;
+}
+
+TEST(CellFont, FindsIpaGothic) {
+  EXPECT_EQ(TestFont().family(), "IPAGothic");
+}
+
+TEST(CellFont, MissingFaceNamesThePackageToInstall) {
+  try {
+    CellFont::Load({"No Such Family Lumovar"});
+    FAIL() << "an unknown family must not load";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("fonts-ipafont-gothic"), std::string::npos) << e.what();
+  }
+  // A language no installed face covers is no fallback either.
+  EXPECT_THROW(CellFont::Load({"monospace:lang=yi-xx"}), std::runtime_error);
+  EXPECT_THROW(CellFont::LoadFile("no-such-font-file.ttf"), std::runtime_error);
+}
+
+TEST(CellFont, FullWidthByCodePoint) {
+  struct Case {
+    char32_t cp;
+    bool full;
+  };
+  const Case cases[] = {{U'A', false},     {U' ', false},      {U'@', false},
+                        {0xFF01, true},    {0xFF27, true},     {0xFF60, true},
+                        {0xFF61, false},   {0xFF9F, false},    {0xFF00, false},
+                        {0x3042, true},    {0x30AB, true},     {0x4E00, true},
+                        {0x9FFF, true},    {0x00E9, false},    {0x2500, false}};
+  for (const Case& c : cases) EXPECT_EQ(IsFullWidth(c.cp), c.full) << std::hex << c.cp;
+}
+
+TEST(CellFont, CaptionsAreEightCellsWide) {
+  for (const char* caption : {"NEW GAME", "Ｅ Ｎ Ｄ", "Ｙ Ｅ Ｓ", " Ｎ  Ｏ ", "ＧＡＭＥ"})
+    EXPECT_EQ(CellCount(caption), 8) << caption;
+  EXPECT_EQ(CellCount("Ｅ Ｎ Ｄ？"), 10);
+}
+
+TEST(CellFont, MalformedUtf8DecodesAsReplacement) {
+  const std::string text = "A\xC3\x28Z\xE3\x82\xF0";
+  std::size_t pos = 0;
+  EXPECT_EQ(NextCodePoint(text, pos), U'A');
+  EXPECT_EQ(NextCodePoint(text, pos), char32_t{0xFFFD});  // lead without continuation
+  EXPECT_EQ(NextCodePoint(text, pos), U'(');
+  EXPECT_EQ(NextCodePoint(text, pos), U'Z');
+  EXPECT_EQ(NextCodePoint(text, pos), char32_t{0xFFFD});  // cut short
+  EXPECT_EQ(NextCodePoint(text, pos), char32_t{0xFFFD});
+  EXPECT_EQ(NextCodePoint(text, pos), char32_t{0xFFFD});
+  EXPECT_EQ(pos, text.size());
+  pos = 0;
+  EXPECT_EQ(NextCodePoint("\xEF\xBC\xA7", pos), char32_t{0xFF27});
+  pos = 0;
+  EXPECT_EQ(NextCodePoint("\xC0\x80", pos), char32_t{0xFFFD});  // overlong
+}
+
+// Glyphs are one-colour, leave everything else alone, and each falls inside
+// its own cell: w wide for half-width characters, 2w for full-width ones.
+TEST(CellFont, EachCharacterInksOnlyItsOwnCell) {
+  struct Case {
+    const char* text;
+    int h, w;
+    std::vector<int> cells;  // cell widths in half-width units; 0 for a blank
+  };
+  const Case cases[] = {
+      {"ABC", 24, 24, {1, 1, 1}},       {"MAN", 24, 12, {1, 1, 1}},
+      {"102", 48, 24, {1, 1, 1}},       {"COMPUTER", 12, 6, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"Lumovar", 16, 8, {1, 1, 1, 1, 1, 1, 1}},
+      {"ＧＡＭＥ", 24, 24, {2, 2, 2, 2}},
+      {"Ｅ Ｎ Ｄ", 24, 24, {2, 0, 2, 0, 2}}, {" Ｎ  Ｏ ", 24, 24, {0, 2, 0, 0, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas = Paper(420, 80);
+    const int x = 10, y = 10;
+    TestFont().DrawText(canvas, x, y, kInk, c.h, c.w, c.text);
+    const int paper = CountColor(canvas, Rect{0, 0, 420, 80}, kPaper);
+    const int ink = CountColor(canvas, Rect{0, 0, 420, 80}, kInk);
+    EXPECT_EQ(paper + ink, 420 * 80) << c.text << ": only the text colour is painted";
+    int left = x, total = 0;
+    for (int units : c.cells) {
+      const int width = (units == 0 ? 1 : units) * c.w;
+      const Ink cell = FindInk(canvas, Rect{left, y, left + width, y + c.h}, kInk);
+      if (units == 0)
+        EXPECT_EQ(cell.count, 0) << c.text << " blank at " << left;
+      else
+        EXPECT_GT(cell.count, 0) << c.text << " glyph at " << left;
+      total += cell.count;
+      left += width;
+    }
+    EXPECT_EQ(total, ink) << c.text << ": ink outside the cells";
+  }
+}
+
+// The baseline sits at y + round(h * 1802 / 2048): IPAGothic's capitals stand
+// 104 units (of 2048) above it and 'g' hangs below it, inside the cell.
+TEST(CellFont, BaselineFollowsTheCellHeight) {
+  if (TestFont().family() != "IPAGothic") GTEST_SKIP() << "measured for IPAGothic";
+  const int sizes[][2] = {{24, 24}, {24, 12}, {48, 24}, {12, 6}, {16, 8}};
+  for (const auto& s : sizes) {
+    const int h = s[0], w = s[1];
+    const int baseline = (h * 1802 * 2 + 2048) / 4096;
+    Canvas e = Paper(100, 100);
+    TestFont().DrawText(e, 0, 0, kInk, h, w, "E");
+    const Ink capital = FindInk(e, Rect{0, 0, 100, 100}, kInk);
+    EXPECT_EQ(capital.bottom, baseline - (104 * h + 1024) / 2048) << h << "x" << w;
+    Canvas g = Paper(100, 100);
+    TestFont().DrawText(g, 0, 0, kInk, h, w, "g");
+    const Ink descender = FindInk(g, Rect{0, 0, 100, 100}, kInk);
+    EXPECT_GT(descender.bottom, baseline) << h << "x" << w;
+    EXPECT_LE(descender.bottom, h) << h << "x" << w;
+    EXPECT_GE(capital.top, 0);
+  }
+}
+
+TEST(CellFont, WidthStretchesGlyphs) {
+  Canvas narrow = Paper(), wide = Paper();
+  TestFont().DrawText(narrow, 0, 0, kInk, 24, 12, "M");
+  TestFont().DrawText(wide, 0, 0, kInk, 24, 24, "M");
+  const Ink n = FindInk(narrow, Rect{0, 0, 200, 100}, kInk);
+  const Ink w = FindInk(wide, Rect{0, 0, 200, 100}, kInk);
+  EXPECT_EQ(n.top, w.top);
+  EXPECT_EQ(n.bottom, w.bottom);
+  EXPECT_GE(w.right - w.left, 2 * (n.right - n.left) - 2);
+  EXPECT_LE(w.right - w.left, 2 * (n.right - n.left) + 2);
+}
+
+TEST(CellFont, DrawsClippedAndIgnoresEmptyCells) {
+  Canvas canvas = Paper(30, 30);
+  TestFont().DrawText(canvas, -10, -10, kInk, 48, 24, "Ｇ");
+  TestFont().DrawText(canvas, 20, 20, kInk, 48, 24, "W");
+  EXPECT_GT(CountColor(canvas, Rect{0, 0, 30, 30}, kInk), 0);
+  Canvas untouched = Paper(30, 30);
+  TestFont().DrawText(untouched, 0, 0, kInk, 0, 12, "A");
+  TestFont().DrawText(untouched, 0, 0, kInk, 24, -3, "A");
+  EXPECT_EQ(CountColor(untouched, Rect{0, 0, 30, 30}, kInk), 0);
+}
+
+}  // namespace
+}  // namespace lumovar
