@@ -615,7 +615,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SearchLevel,
                          ::testing::Values(LevelCase{1, false, -1}, LevelCase{1, true, -1},
                                            LevelCase{2, false, 1}, LevelCase{2, true, 6},
                                            LevelCase{4, false, 3}, LevelCase{6, false, 5},
-                                           LevelCase{6, true, 10}));
+                                           LevelCase{6, true, 10}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                           return "Kind" + std::to_string(info.param.kind) + (info.param.bonus ? "WithBonus" : "");
+                         });
 
 // ---- Passes and the end of the game ----
 
