@@ -15,7 +15,7 @@ namespace lumovar {
 constexpr int kLineSlot = 18;
 
 struct LineTable {
-  std::uint8_t lines[kSlots][kDirections][kLineSlot];
+  std::uint8_t lines[kSlots][kDirections][kLineSlot] = {};
 
   const std::uint8_t* Line(Cell cell, int direction) const {
     return lines[cell][direction];

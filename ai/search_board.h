@@ -23,13 +23,13 @@ constexpr std::int32_t kNotScored = INT32_MAX;
 
 struct SearchState {
   LineTable lineTable;
-  Board searchBoard;
+  Board searchBoard{};
   std::int16_t firstCount = 0;
   std::int16_t secondCount = 0;
   // The empty cells at load time, reordered by the root search together with
   // their scores; every search node walks all rootCount of them.
-  std::array<Cell, kOnBoardCells> rootMoves;
-  std::array<std::int32_t, kOnBoardCells> rootScores;
+  std::array<Cell, kOnBoardCells> rootMoves{};
+  std::array<std::int32_t, kOnBoardCells> rootScores{};
   int rootCount = 0;
   // Evaluation phase, set before each search.
   int mobilityWeight = 5;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace lumovar {
 
@@ -19,7 +20,7 @@ bool Before(const Crossing& a, const Crossing& b) {
 }
 
 std::int64_t CeilDiv(std::int64_t n, std::int64_t d) {
-  return -FloorDiv(-n, d);
+  return -canvas_detail::FloorDiv(-n, d);
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ void Canvas::Polygon(const Point* points, int count, Color pen, Color brush) {
       const std::int64_t from =
           std::max<std::int64_t>(CeilDiv(crossings[k].num, crossings[k].den), 0);
       const std::int64_t to = std::min<std::int64_t>(
-          FloorDiv(crossings[k + 1].num, crossings[k + 1].den), width_ - 1);
+          canvas_detail::FloorDiv(crossings[k + 1].num, crossings[k + 1].den), width_ - 1);
       if (from > to) continue;
       Color* row = &pixels_[Index(static_cast<int>(from), y)];
       std::fill(row, row + (to - from + 1), brush);

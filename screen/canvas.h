@@ -1,6 +1,8 @@
 // The retained image the whole screen is painted into, with the few drawing
 // primitives the screen needs. Every primitive clips to the image: pixels
-// outside it are never written.
+// outside it are never written. Line and polygon coordinates may lie outside
+// the image but are meant to stay within about a million pixels of it (the
+// exact arithmetic is 64-bit).
 #pragma once
 
 #include <cstdint>
@@ -84,10 +86,12 @@ template <typename Plot>
 void ForEachSegmentPixel(Point a, Point b, int majorLow, int majorHigh,
                          Plot&& plot);
 
+namespace canvas_detail {
 // Floor of n / d for d > 0.
 constexpr std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
   return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
+}  // namespace canvas_detail
 
 template <typename Plot>
 void ForEachSegmentPixel(Point a, Point b, int majorLow, int majorHigh,
@@ -117,7 +121,7 @@ void ForEachSegmentPixel(Point a, Point b, int majorLow, int majorHigh,
   for (std::int64_t m = lo; m <= hi; ++m) {
     const std::int64_t t = m - from;
     const int minor =
-        base + static_cast<int>(FloorDiv(2 * t * across + along, 2 * along));
+        base + static_cast<int>(canvas_detail::FloorDiv(2 * t * across + along, 2 * along));
     if (xMajor)
       plot(static_cast<int>(m), minor);
     else

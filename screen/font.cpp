@@ -83,6 +83,7 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
   const auto byte = [&](std::size_t i) {
     return static_cast<unsigned char>(text[i]);
   };
+  if (pos >= text.size()) return kReplacement;
   const unsigned char lead = byte(pos);
   int extra;
   char32_t cp;
@@ -252,7 +253,7 @@ void CellFont::DrawText(Canvas& canvas, int x, int y, Color color, int h, int w,
   // The baseline sits at the face's ascent within a cell of height h.
   const std::int64_t upem = face->units_per_EM;
   const int baseline =
-      y + static_cast<int>(FloorDiv(2 * static_cast<std::int64_t>(h) * face->ascender + upem, 2 * upem));
+      y + static_cast<int>(canvas_detail::FloorDiv(2 * static_cast<std::int64_t>(h) * face->ascender + upem, 2 * upem));
   int penX = x;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = NextCodePoint(utf8, pos);

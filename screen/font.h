@@ -16,8 +16,8 @@ namespace lumovar {
 // by two cells, everything else by one.
 bool IsFullWidth(char32_t codePoint);
 
-// Decodes one UTF-8 character starting at text[pos] and advances pos; a
-// malformed byte decodes as U+FFFD and advances by one.
+// Decodes one UTF-8 character starting at text[pos] (pos < text.size()) and
+// advances pos; a malformed byte decodes as U+FFFD and advances by one.
 char32_t NextCodePoint(std::string_view text, std::size_t& pos);
 
 // Width of a text in half-width cells.

@@ -2,6 +2,11 @@
 
 namespace lumovar {
 
+namespace {
+// The game state in which the kind-and-level buttons answer the pointer.
+constexpr int kSetupState = 4;
+}  // namespace
+
 Cell CellAtPoint(int x, int y) {
   // Divisions truncate towards zero; '%' keeps the dividend's sign.
   if (y < 22 || y >= 490) return kNoCell;

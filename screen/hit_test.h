@@ -23,12 +23,9 @@ constexpr int kButtonBoxCount = 16;
 // player p's kind-and-level button for kind k.
 const std::array<ButtonBox, kButtonBoxCount>& ButtonBoxes();
 
-// The state in which the kind-and-level buttons answer the pointer.
-constexpr int kSetupState = 4;
-
 // The hover code for a pointer at (x, y): -1 nothing, 0..2 the Owner of the
 // board cell there, 10 + i button box i (kind-and-level boxes only in the
-// setup state).
+// setup state, 4).
 int HoverCodeAt(int x, int y, const Board& board, int state);
 
 // The hover marks to paint when the hover code changes from prevHover to

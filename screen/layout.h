@@ -4,7 +4,7 @@
 
 namespace lumovar {
 
-struct Rect {
+struct LayoutRect {
   int left, top, right, bottom;
 };
 
@@ -19,9 +19,9 @@ constexpr int kCellHalfWidth = 26;
 constexpr int kCellHeight = 39;
 
 // Title banners and footer.
-constexpr Rect kLeftBannerStrip{0, 42, 3, 75};
-constexpr Rect kRightBannerStrip{509, 42, 512, 75};
-constexpr Rect kFooterBand{0, 468, 208, 484};
+constexpr LayoutRect kLeftBannerStrip{0, 42, 3, 75};
+constexpr LayoutRect kRightBannerStrip{509, 42, 512, 75};
+constexpr LayoutRect kFooterBand{0, 468, 208, 484};
 constexpr int kCreditX = 8;
 constexpr int kCreditY[2] = {456, 478};
 
@@ -32,7 +32,7 @@ constexpr int kKindLabelTop[3] = {0, 38, 102};
 constexpr int kKindLabelHeight = 50;
 
 // Turn strips, by player.
-constexpr Rect kTurnStrip[3] = {{0, 0, 0, 0}, {592, 40, 608, 88}, {592, 104, 608, 152}};
+constexpr LayoutRect kTurnStrip[3] = {{0, 0, 0, 0}, {592, 40, 608, 88}, {592, 104, 608, 152}};
 
 // Counters, indexed like the Owner colours: empty cells, player 1, player 2.
 constexpr int kCounterLeft = 608;
@@ -44,10 +44,10 @@ constexpr int kCounterTextX = 632;
 // "REST" and the empty-cell box.
 constexpr int kRestLabelX = 580;
 constexpr int kRestLabelY = 168;
-constexpr Rect kRestBox{592, 192, 712, 240};
+constexpr LayoutRect kRestBox{592, 192, 712, 240};
 
 // Message area and its lines.
-constexpr Rect kMessageArea{528, 260, 744, 376};
+constexpr LayoutRect kMessageArea{528, 260, 744, 376};
 constexpr int kMessageLeft = 540;
 constexpr int kMessageRight = 732;
 constexpr int kMessageTop = 272;
@@ -60,8 +60,8 @@ constexpr int kSwatchTextX = 572;
 constexpr int kSelectCaptionTop = 304;
 constexpr int kSelectRowStep = 28;
 constexpr int kSelectCaptionHeight = 13;
-constexpr Rect kManCaptionBox{553, 0, 577, 13};        // top relative to the row
-constexpr Rect kComputerCaptionBox{578, 0, 728, 13};
+constexpr LayoutRect kManCaptionBox{553, 0, 577, 13};        // top relative to the row
+constexpr LayoutRect kComputerCaptionBox{578, 0, 728, 13};
 constexpr int kManCaptionX = 555;
 constexpr int kComputerCaptionX = 578;
 constexpr int kLevelButtonLeft = 553;
@@ -72,7 +72,7 @@ constexpr int kLevelButtonStep = 25;
 constexpr int kLevelDigitX = 567;  // plus 25 per kind
 
 // Command captions and their hover arrows.
-constexpr Rect kCommandCaptions{544, 400, 736, 464};
+constexpr LayoutRect kCommandCaptions{544, 400, 736, 464};
 constexpr int kCommandCaptionX = 544;
 constexpr int kCommandCaptionY[2] = {400, 440};
 constexpr int kCommandArrowLeft = 528;

@@ -84,8 +84,8 @@ void Screen::DrawPlayerKind(int player, int kind) {
 }
 
 void Screen::DrawTurnMarker(int player) {
-  const Rect& one = kTurnStrip[1];
-  const Rect& two = kTurnStrip[2];
+  const LayoutRect& one = kTurnStrip[1];
+  const LayoutRect& two = kTurnStrip[2];
   canvas_.FillRect(one.left, one.top, one.right, one.bottom, player == 1 ? kCyan : kBlue);
   canvas_.FillRect(two.left, two.top, two.right, two.bottom, player == 2 ? kYellow : kRed);
 }

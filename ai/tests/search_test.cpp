@@ -221,6 +221,124 @@ TEST_F(RootPassTest, NobodyCanMoveInTheSolver) {
   EXPECT_EQ(ScoreOf(74), testing::CountOf(after, 1) - testing::CountOf(after, 2));
 }
 
+// Plain minimax without pruning, on the game board with the game's rules:
+// the pruned search must find the same best value, and its tied best cells
+// must be exactly the placements of that value.
+class MinimaxTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    SearchTest::SetUp();
+    s->BuildLineTable();
+  }
+  std::vector<Cell> Legal(const Board& b, int side) {
+    std::vector<Cell> cells;
+    for (Cell c = 0; c < kSlots; ++c)
+      if (b[c] == kEmpty && (LegalMaskAt(c, b) & side)) cells.push_back(c);
+    return cells;
+  }
+  int Terminal(const Board& b, int final) {
+    s->LoadSearchBoard(b);
+    return TerminalScore(*s, final);
+  }
+  int Difference(const Board& b) { return testing::CountOf(b, 1) - testing::CountOf(b, 2); }
+  int Search(const Board& b, int side, int depth, int passed) {
+    if (depth == limit) {
+      s->LoadSearchBoard(b);
+      s->mobilityWeight = mobilityWeight;
+      s->discWeight = discWeight;
+      return Evaluate(*s);
+    }
+    const std::vector<Cell> moves = Legal(b, side);
+    if (moves.empty())
+      return passed ? Terminal(b, 1) : Search(b, 3 - side, depth, 1);
+    int best = side == 1 ? kMaxNodeStart : kMinNodeStart;
+    for (Cell m : moves) {
+      Board next = b;
+      PlaceAndFlip(m, side, next);
+      int v = Terminal(next, 0);
+      if (v == kNotTerminal) v = Search(next, 3 - side, depth + 1, 0);
+      best = side == 1 ? std::max(best, v) : std::min(best, v);
+    }
+    return best;
+  }
+  int Solve(const Board& b, int side, int passed) {
+    const std::vector<Cell> moves = Legal(b, side);
+    if (moves.empty()) return passed ? Difference(b) : Solve(b, 3 - side, 1);
+    int best = side == 1 ? kMaxNodeStart : kMinNodeStart;
+    for (Cell m : moves) {
+      Board next = b;
+      PlaceAndFlip(m, side, next);
+      const int v = testing::CountOf(next, kEmpty) == 0 ? Difference(next)
+                                                        : Solve(next, 3 - side, 0);
+      best = side == 1 ? std::max(best, v) : std::min(best, v);
+    }
+    return best;
+  }
+  // Checks the search of (b, player, level) against minimax.
+  void Compare(const Board& b, int player, int level) {
+    const int panels = kOnBoardCells - testing::CountOf(b, kEmpty);
+    const bool late = level + panels > 60;
+    mobilityWeight = late ? 10 : 5;
+    discWeight = late ? -5 : -10;
+    limit = level;
+    const bool solve = testing::CountOf(b, kEmpty) <= level + 7;
+    std::vector<std::pair<Cell, int>> values;
+    for (Cell m : Legal(b, player)) {
+      Board next = b;
+      PlaceAndFlip(m, player, next);
+      int v = Terminal(next, 0);
+      if (v == kNotTerminal)
+        v = solve ? Solve(next, 3 - player, 0) : Search(next, 3 - player, 1, 0);
+      values.emplace_back(m, v);
+    }
+    ASSERT_FALSE(values.empty());
+    Rng rng(1);
+    const Cell chosen = ai.ChooseComputerMove(player, level, b, rng);
+    int best = values[0].second;
+    for (auto [m, v] : values) best = player == 1 ? std::max(best, v) : std::min(best, v);
+    std::set<Cell> bestCells;
+    for (auto [m, v] : values)
+      if (v == best) bestCells.insert(m);
+    const Roots roots = RootsOf(ai);
+    ASSERT_EQ(roots.size(), values.size());
+    EXPECT_EQ(roots[0].second, best);
+    std::set<Cell> tied;
+    for (auto [m, v] : roots)
+      if (v == roots[0].second) tied.insert(m);
+    EXPECT_EQ(tied, bestCells);
+    EXPECT_TRUE(bestCells.count(chosen)) << "chose " << chosen;
+  }
+  std::unique_ptr<SearchState> s = std::make_unique<SearchState>();
+  int limit = 0, mobilityWeight = 5, discWeight = -10;
+};
+
+TEST_F(MinimaxTest, DepthLimitedSearchFindsTheMinimaxBest) {
+  std::mt19937 gen(31);
+  int compared = 0;
+  for (int round = 0; compared < 24; ++round) {
+    const Board b = testing::RandomGamePosition(gen, 4 + gen() % 80);
+    const int player = 1 + round % 2;
+    if (testing::CountOf(b, kEmpty) <= 12 || Legal(b, player).empty()) continue;
+    SCOPED_TRACE(FormatPosition(b));
+    Compare(b, player, 1 + compared % 3);
+    ++compared;
+  }
+}
+
+TEST_F(MinimaxTest, SolverFindsTheExactBest) {
+  std::mt19937 gen(32);
+  int solved = 0;
+  for (int round = 0; solved < 16; ++round) {
+    const Board b = testing::RandomGamePosition(gen, 94 + gen() % 6);
+    const int empty = testing::CountOf(b, kEmpty);
+    const int player = 1 + round % 2;
+    if (empty < 3 || empty > 8 || Legal(b, player).empty()) continue;
+    SCOPED_TRACE(FormatPosition(b));
+    Compare(b, player, 1);
+    ++solved;
+  }
+}
+
 TEST_F(SearchTest, NoLegalPlacementGivesNoCell) {
   // Player 2 has no panel to bracket with; player 1 none to bracket.
   const Board b = testing::BoardWith(0, {{104, 1}, {105, 1}});

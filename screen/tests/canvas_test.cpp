@@ -46,7 +46,7 @@ TEST(Canvas, StartsBlankWhiteAndReadsZeroOutside) {
   Canvas canvas;
   EXPECT_EQ(canvas.width(), 762);
   EXPECT_EQ(canvas.height(), 512);
-  EXPECT_TRUE(AllOf(canvas, Rect{0, 0, 762, 512}, kWhiteBlank));
+  EXPECT_TRUE(AllOf(canvas, LayoutRect{0, 0, 762, 512}, kWhiteBlank));
   EXPECT_EQ(canvas.Pixel(-1, 0), 0u);
   EXPECT_EQ(canvas.Pixel(762, 0), 0u);
   EXPECT_EQ(canvas.Pixel(0, 512), 0u);
@@ -55,8 +55,8 @@ TEST(Canvas, StartsBlankWhiteAndReadsZeroOutside) {
 
 TEST(Canvas, FillRectLeavesRightColumnAndBottomRowOut) {
   struct Case {
-    Rect rect;
-    Rect painted;  // empty when nothing is painted
+    LayoutRect rect;
+    LayoutRect painted;  // empty when nothing is painted
   };
   const Case cases[] = {
       {{2, 3, 5, 7}, {2, 3, 5, 7}},
@@ -72,7 +72,7 @@ TEST(Canvas, FillRectLeavesRightColumnAndBottomRowOut) {
     Canvas canvas(20, 20);
     canvas.FillRect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, kBrush);
     const int area = (c.painted.right - c.painted.left) * (c.painted.bottom - c.painted.top);
-    EXPECT_EQ(CountColor(canvas, Rect{0, 0, 20, 20}, kBrush), area) << c.rect.left << "," << c.rect.top;
+    EXPECT_EQ(CountColor(canvas, LayoutRect{0, 0, 20, 20}, kBrush), area) << c.rect.left << "," << c.rect.top;
     if (area > 0) {
       EXPECT_TRUE(AllOf(canvas, c.painted, kBrush));
     }
@@ -84,7 +84,7 @@ TEST(Canvas, SetPixelClipsAndMarksDirty) {
   canvas.SetPixel(-1, 2, kPen);
   canvas.SetPixel(4, 0, kPen);
   canvas.SetPixel(1, 4, kPen);
-  EXPECT_EQ(CountColor(canvas, Rect{0, 0, 4, 4}, kPen), 0);
+  EXPECT_EQ(CountColor(canvas, LayoutRect{0, 0, 4, 4}, kPen), 0);
   canvas.SetPixel(3, 3, kPen);
   EXPECT_EQ(canvas.Pixel(3, 3), kPen);
   EXPECT_TRUE(canvas.dirty());
@@ -139,27 +139,27 @@ TEST(Canvas, LineToLeavesItsEndPointUnpaintedAndMovesOn) {
   Canvas canvas(5, 5);
   canvas.MoveTo(2, 2);
   canvas.LineTo(2, 2, kPen);
-  EXPECT_EQ(CountColor(canvas, Rect{0, 0, 5, 5}, kPen), 0);
+  EXPECT_EQ(CountColor(canvas, LayoutRect{0, 0, 5, 5}, kPen), 0);
 }
 
 TEST(Canvas, LinesAndPolygonsClipToTheImage) {
   Canvas canvas(30, 20);
   canvas.MoveTo(-1000000000, 5);
   canvas.LineTo(1000000000, 5, kPen);
-  EXPECT_TRUE(AllOf(canvas, Rect{0, 5, 30, 6}, kPen));
+  EXPECT_TRUE(AllOf(canvas, LayoutRect{0, 5, 30, 6}, kPen));
   canvas.MoveTo(7, -1000000000);
   canvas.LineTo(7, 1000000000, kBrush);
-  EXPECT_TRUE(AllOf(canvas, Rect{7, 0, 8, 20}, kBrush));
+  EXPECT_TRUE(AllOf(canvas, LayoutRect{7, 0, 8, 20}, kBrush));
 
   Canvas poly(30, 20);
   const Point big[3] = {{-100, -100}, {200, -100}, {-100, 200}};
   poly.Polygon(big, 3, kPen, kBrush);
-  EXPECT_TRUE(AllOf(poly, Rect{0, 0, 30, 20}, kBrush));
+  EXPECT_TRUE(AllOf(poly, LayoutRect{0, 0, 30, 20}, kBrush));
   const Point away[3] = {{100, 100}, {120, 100}, {110, 130}};
   Canvas untouched(30, 20);
   untouched.Polygon(away, 3, kPen, kBrush);
   untouched.Polygon(nullptr, 0, kPen, kBrush);
-  EXPECT_TRUE(AllOf(untouched, Rect{0, 0, 30, 20}, kWhiteBlank));
+  EXPECT_TRUE(AllOf(untouched, LayoutRect{0, 0, 30, 20}, kWhiteBlank));
 }
 
 // Fill and outline of a triangle: the outline is exactly its three edges,

@@ -25,11 +25,11 @@ TEST(FirstScreen, WritesPngOfTheWholeScreen) {
     EXPECT_EQ(canvas.Pixel(x, (c & 1) ? y + 26 : y + 13), OwnerColor(kStartPosition[c])) << c;
   }
   // The star's field-green margin above the top cell, the panel half.
-  EXPECT_TRUE(AllOf(canvas, Rect{256, 5, 257, 22}, kFieldGreen));
+  EXPECT_TRUE(AllOf(canvas, LayoutRect{256, 5, 257, 22}, kFieldGreen));
   EXPECT_EQ(canvas.Pixel(256, 4), kBlack);
-  EXPECT_TRUE(AllOf(canvas, Rect{592, 40, 608, 88}, kCyan));
-  EXPECT_TRUE(AllOf(canvas, Rect{592, 104, 608, 152}, kRed));
-  EXPECT_TRUE(AllOf(canvas, Rect{592, 192, 608, 240}, kCellGreen));
+  EXPECT_TRUE(AllOf(canvas, LayoutRect{592, 40, 608, 88}, kCyan));
+  EXPECT_TRUE(AllOf(canvas, LayoutRect{592, 104, 608, 152}, kRed));
+  EXPECT_TRUE(AllOf(canvas, LayoutRect{592, 192, 608, 240}, kCellGreen));
   EXPECT_EQ(canvas.Pixel(553, 317), kCyan);     // player 1: human
   EXPECT_EQ(canvas.Pixel(578, 345), kMagenta);  // player 2: level 0
   EXPECT_EQ(canvas.Pixel(760, 10), kBackgroundGreen);

@@ -89,13 +89,13 @@ TEST(CellFont, EachCharacterInksOnlyItsOwnCell) {
     Canvas canvas = Paper(420, 80);
     const int x = 10, y = 10;
     TestFont().DrawText(canvas, x, y, kInk, c.h, c.w, c.text);
-    const int paper = CountColor(canvas, Rect{0, 0, 420, 80}, kPaper);
-    const int ink = CountColor(canvas, Rect{0, 0, 420, 80}, kInk);
+    const int paper = CountColor(canvas, LayoutRect{0, 0, 420, 80}, kPaper);
+    const int ink = CountColor(canvas, LayoutRect{0, 0, 420, 80}, kInk);
     EXPECT_EQ(paper + ink, 420 * 80) << c.text << ": only the text colour is painted";
     int left = x, total = 0;
     for (int units : c.cells) {
       const int width = (units == 0 ? 1 : units) * c.w;
-      const Ink cell = FindInk(canvas, Rect{left, y, left + width, y + c.h}, kInk);
+      const Ink cell = FindInk(canvas, LayoutRect{left, y, left + width, y + c.h}, kInk);
       if (units == 0)
         EXPECT_EQ(cell.count, 0) << c.text << " blank at " << left;
       else
@@ -117,11 +117,11 @@ TEST(CellFont, BaselineFollowsTheCellHeight) {
     const int baseline = (h * 1802 * 2 + 2048) / 4096;
     Canvas e = Paper(100, 100);
     TestFont().DrawText(e, 0, 0, kInk, h, w, "E");
-    const Ink capital = FindInk(e, Rect{0, 0, 100, 100}, kInk);
+    const Ink capital = FindInk(e, LayoutRect{0, 0, 100, 100}, kInk);
     EXPECT_EQ(capital.bottom, baseline - (104 * h + 1024) / 2048) << h << "x" << w;
     Canvas g = Paper(100, 100);
     TestFont().DrawText(g, 0, 0, kInk, h, w, "g");
-    const Ink descender = FindInk(g, Rect{0, 0, 100, 100}, kInk);
+    const Ink descender = FindInk(g, LayoutRect{0, 0, 100, 100}, kInk);
     EXPECT_GT(descender.bottom, baseline) << h << "x" << w;
     EXPECT_LE(descender.bottom, h) << h << "x" << w;
     EXPECT_GE(capital.top, 0);
@@ -132,8 +132,8 @@ TEST(CellFont, WidthStretchesGlyphs) {
   Canvas narrow = Paper(), wide = Paper();
   TestFont().DrawText(narrow, 0, 0, kInk, 24, 12, "M");
   TestFont().DrawText(wide, 0, 0, kInk, 24, 24, "M");
-  const Ink n = FindInk(narrow, Rect{0, 0, 200, 100}, kInk);
-  const Ink w = FindInk(wide, Rect{0, 0, 200, 100}, kInk);
+  const Ink n = FindInk(narrow, LayoutRect{0, 0, 200, 100}, kInk);
+  const Ink w = FindInk(wide, LayoutRect{0, 0, 200, 100}, kInk);
   EXPECT_EQ(n.top, w.top);
   EXPECT_EQ(n.bottom, w.bottom);
   EXPECT_GE(w.right - w.left, 2 * (n.right - n.left) - 2);
@@ -144,11 +144,11 @@ TEST(CellFont, DrawsClippedAndIgnoresEmptyCells) {
   Canvas canvas = Paper(30, 30);
   TestFont().DrawText(canvas, -10, -10, kInk, 48, 24, "Ｇ");
   TestFont().DrawText(canvas, 20, 20, kInk, 48, 24, "W");
-  EXPECT_GT(CountColor(canvas, Rect{0, 0, 30, 30}, kInk), 0);
+  EXPECT_GT(CountColor(canvas, LayoutRect{0, 0, 30, 30}, kInk), 0);
   Canvas untouched = Paper(30, 30);
   TestFont().DrawText(untouched, 0, 0, kInk, 0, 12, "A");
   TestFont().DrawText(untouched, 0, 0, kInk, 24, -3, "A");
-  EXPECT_EQ(CountColor(untouched, Rect{0, 0, 30, 30}, kInk), 0);
+  EXPECT_EQ(CountColor(untouched, LayoutRect{0, 0, 30, 30}, kInk), 0);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST(ButtonBoxes, BuiltFromThreeBaseRectangles) {
       Canvas canvas;
       Screen screen(canvas, TestFont());
       screen.DrawLevelButton(p, k, false);
-      const Ink ink = FindInk(canvas, Rect{0, 0, 762, 512}, p == 1 ? kBlue : kRed);
+      const Ink ink = FindInk(canvas, LayoutRect{0, 0, 762, 512}, p == 1 ? kBlue : kRed);
       const ButtonBox& b = boxes[2 + 7 * (p - 1) + k];
       EXPECT_EQ(ink.left, b.left);
       EXPECT_EQ(ink.top, b.top);
@@ -191,8 +191,8 @@ TEST(HoverMarks, NewMarkFirstThenTheOldOneErased) {
     prev = hover;
   }
   EXPECT_EQ(prev, 11);
-  EXPECT_EQ(CountColor(canvas, Rect{528, 400, 540, 424}, kMagenta), 0);
-  EXPECT_EQ(CountColor(canvas, Rect{528, 440, 540, 464}, kMagenta), 156);
+  EXPECT_EQ(CountColor(canvas, LayoutRect{528, 400, 540, 424}, kMagenta), 0);
+  EXPECT_EQ(CountColor(canvas, LayoutRect{528, 440, 540, 464}, kMagenta), 156);
 }
 
 }  // namespace

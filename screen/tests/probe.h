@@ -19,7 +19,7 @@ struct Ink {
   int left = 0, top = 0, right = 0, bottom = 0;  // half-open
 };
 
-inline Ink FindInk(const Canvas& canvas, Rect region, Color color) {
+inline Ink FindInk(const Canvas& canvas, LayoutRect region, Color color) {
   Ink ink;
   for (int y = region.top; y < region.bottom; ++y)
     for (int x = region.left; x < region.right; ++x) {
@@ -36,12 +36,12 @@ inline Ink FindInk(const Canvas& canvas, Rect region, Color color) {
   return ink;
 }
 
-inline int CountColor(const Canvas& canvas, Rect region, Color color) {
+inline int CountColor(const Canvas& canvas, LayoutRect region, Color color) {
   return FindInk(canvas, region, color).count;
 }
 
 // True when every pixel of the region has the colour.
-inline bool AllOf(const Canvas& canvas, Rect region, Color color) {
+inline bool AllOf(const Canvas& canvas, LayoutRect region, Color color) {
   return CountColor(canvas, region, color) ==
          (region.right - region.left) * (region.bottom - region.top);
 }
@@ -49,7 +49,7 @@ inline bool AllOf(const Canvas& canvas, Rect region, Color color) {
 // Text drawn over its shadow: inside the region, the text pixels shifted by
 // (dx, dy) are all text or shadow, and every shadow pixel shifted back is a
 // text pixel. Holds exactly when the shadow is the text moved by (dx, dy).
-inline void ExpectShadowOffset(const Canvas& canvas, Rect region, Color text, Color shadow,
+inline void ExpectShadowOffset(const Canvas& canvas, LayoutRect region, Color text, Color shadow,
                                int dx, int dy) {
   int textPixels = 0, shadowPixels = 0;
   for (int y = region.top; y < region.bottom; ++y)
