@@ -123,6 +123,8 @@ case "$case_name" in
     xprop -id "$wid" WM_NAME | grep -q '"Lumovar"' || fail "WM_NAME"
     # The first screen, pixel for pixel, strip included.
     wait_for 10 "the first screen" screen_region_is "$work/first.png" "$WHOLE"
+    # Covered and uncovered, it paints its picture back.
+    "$LUMOVAR_E2E_X" cover "$wid" 300 || fail "the window did not repaint after being covered"
     # "Ｅ Ｎ Ｄ", then "Ｙ Ｅ Ｓ": the window closes with status 0.
     click $BOTTOM
     click $TOP
