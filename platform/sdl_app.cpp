@@ -5,11 +5,36 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "platform/cursor_image.h"
 #include "platform/host.h"
 
 namespace lumovar {
+
+namespace {
+
+// Message boxes do not wrap long lines themselves.
+std::string WrapForBox(const std::string& message, std::size_t width = 64) {
+  std::string out;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < message.size();) {
+    std::size_t end = message.find(' ', i);
+    if (end == std::string::npos) end = message.size();
+    const std::size_t wordLength = end - i;
+    if (out.size() > lineStart && out.size() - lineStart + 1 + wordLength > width) {
+      out += '\n';
+      lineStart = out.size();
+    } else if (out.size() > lineStart) {
+      out += ' ';
+    }
+    out.append(message, i, wordLength);
+    i = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 struct Application::Impl {
   bool videoUp = false;
@@ -181,8 +206,20 @@ void Application::ShowException(const std::exception& e) {
   std::fprintf(stderr, "%s: %s\n", title_.c_str(), e.what());
   std::fflush(stderr);
   if (!impl_->videoUp) return;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), e.what(), impl_->window) != 0)
+  // A box without a parent makes SDL try every desktop's way of showing one,
+  // some of which start helper programs that may not be installed; a hidden
+  // parent covering the screen keeps it to the display in use, and centred.
+  SDL_Window* parent = impl_->window;
+  SDL_Window* hidden = nullptr;
+  if (!parent) {
+    SDL_Rect screen{0, 0, 640, 480};
+    SDL_GetDisplayBounds(0, &screen);
+    parent = hidden = SDL_CreateWindow(title_.c_str(), screen.x, screen.y, screen.w, screen.h, SDL_WINDOW_HIDDEN);
+  }
+  const std::string text = WrapForBox(e.what());
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent) != 0)
     std::fprintf(stderr, "%s: (the message box could not be shown: %s)\n", title_.c_str(), SDL_GetError());
+  if (hidden) SDL_DestroyWindow(hidden);
 }
 
 void Application::KeepAlive(void* app) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the real game window under Xvfb, driven by xdotool.
-#   e2e_test.sh window | play | wm-close | busy | no-display
+#   e2e_test.sh window | play | wm-close | busy | no-font | no-display
 # Environment (set by CTest): LUMOVAR_GAME (the game), LUMOVAR_GAME_SLOW (the
 # game with slow searches), LUMOVAR_E2E_REFERENCE (the picture maker), LUMOVAR_E2E_X (the small X client), LUMOVAR_E2E_DIR (a
 # folder for screenshots and reference pictures).
@@ -225,6 +225,40 @@ case "$case_name" in
     shot "$work/still2.png"
     region_is "$work/thinking2.png" "$work/still2.png" "$WHOLE" || fail "the picture changed during the search"
     expect_exit 20 "WM_DELETE_WINDOW during the search"
+    ;;
+
+  no-font)
+    # A display but no usable font: the reason in a message box and on
+    # standard error, and status 1 once the box is dismissed.
+    cat >"$work/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><cachedir>$work/font-cache</cachedir></fontconfig>
+CONF
+    FONTCONFIG_FILE="$work/fonts.conf" "$LUMOVAR_GAME" >"$work/game.out" 2>"$work/game.err" &
+    game_pid=$!
+    box_shown() {
+      box=
+      for w in $(xwininfo -root -tree | awk '/"Lumovar"/ {print $1}'); do
+        xwininfo -id "$w" | grep -q IsViewable && box=$w
+      done
+      [ -n "$box" ]
+    }
+    wait_for 10 "the message box" box_shown
+    import -window "$box" "$work/message-box.png"
+    grep -q 'fonts-ipafont-gothic' "$work/game.err" || fail "standard error does not name the font package"
+    eval "$(xwininfo -id "$box" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}')"
+    xdotool mousemove $((x + 20)) $((y + 20)) key Return
+    end=$((SECONDS + 10))
+    while kill -0 "$game_pid" 2>/dev/null; do
+      [ "$SECONDS" -lt "$end" ] || fail "the game did not end after the message box"
+      sleep 0.1
+    done
+    status=0
+    wait "$game_pid" || status=$?
+    game_pid=
+    echo "status $status; stderr: $(cat "$work/game.err")"
+    [ "$status" = 1 ] || fail "exit status $status after a failed start"
     ;;
 
   *)
