@@ -355,7 +355,9 @@ const CommandCase kCommandCases[] = {
     {"1@110", How::kBottom, K::kComputerToMove, kDontCare, "NEW GAME", "", crHourGlass},
     {"1@121", How::kTop, K::kSetup, kDontCare, "ＧＡＭＥ", kSelect, crDefault},
     {"1@121", How::kBoardPanel, K::kFlipping, kDontCare, "NEW GAME", "", crAppStart},
+    {"1@128", How::kTop, K::kSetup, kDontCare, "ＧＡＭＥ", kSelect, crDefault},
     {"1@128", How::kRight, K::kMoveFinished, kDontCare, "NEW GAME", "", crDefault},
+    {"1@129", How::kTop, K::kSetup, kDontCare, "ＧＡＭＥ", kSelect, crDefault},
     {"1@129", How::kBottom, K::kTurnStarts, kDontCare, "NEW GAME", "", crDefault},
     // "Ｅ Ｎ Ｄ？" during a game answered: yes closes, no resumes.
     {"2@0", How::kTop, kClosed, kDontCare, "", "", crDefault},
@@ -366,6 +368,7 @@ const CommandCase kCommandCases[] = {
     {"2@110", How::kRight, K::kComputerToMove, kDontCare, "NEW GAME", "", crHourGlass},
     {"2@121", How::kTop, kClosed, kDontCare, "", "", crDefault},
     {"2@121", How::kBottom, K::kFlipping, kDontCare, "NEW GAME", "", crAppStart},
+    {"2@128", How::kTop, kClosed, kDontCare, "", "", crDefault},
     {"2@128", How::kBoardPanel, K::kMoveFinished, kDontCare, "NEW GAME", "", crDefault},
     {"2@129", How::kTop, kClosed, kDontCare, "", "", crDefault},
     {"2@129", How::kBottom, K::kTurnStarts, kDontCare, "NEW GAME", "", crDefault},
