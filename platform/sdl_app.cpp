@@ -1,0 +1,248 @@
+#include "platform/sdl_app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "platform/cursor_image.h"
+#include "platform/host.h"
+
+namespace lumovar {
+
+namespace {
+
+// Message boxes do not wrap long lines themselves.
+std::string WrapForBox(const std::string& message, std::size_t width = 64) {
+  std::string out;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < message.size();) {
+    std::size_t end = message.find(' ', i);
+    if (end == std::string::npos) end = message.size();
+    const std::size_t wordLength = end - i;
+    if (out.size() > lineStart && out.size() - lineStart + 1 + wordLength > width) {
+      out += '\n';
+      lineStart = out.size();
+    } else if (out.size() > lineStart) {
+      out += ' ';
+    }
+    out.append(message, i, wordLength);
+    i = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+struct Application::Impl {
+  bool videoUp = false;
+  Form* form = nullptr;
+  std::unique_ptr<FormHost> host;
+  SDL_Window* window = nullptr;
+  std::vector<std::uint32_t> icon;
+  int iconSize = 0;
+  std::vector<std::uint32_t> client;
+  SDL_Cursor* arrow = nullptr;
+  SDL_Cursor* hourGlass = nullptr;
+  SDL_Cursor* appStart = nullptr;
+  Cursor shownCursor = crDefault;
+  Uint64 lastPump = 0;
+  bool exposed = false;
+
+  ~Impl() {
+    for (SDL_Cursor* c : {arrow, hourGlass, appStart})
+      if (c) SDL_FreeCursor(c);
+    if (window) SDL_DestroyWindow(window);
+    if (videoUp) SDL_Quit();
+  }
+
+  void Present(bool force) {
+    if (!window || !host) return;
+    if (host->NeedsRepaint()) {
+      SDL_Surface* surface = SDL_GetWindowSurface(window);
+      if (!surface) return;
+      host->ComposeClient(client);
+      const int w = std::min(form->clientWidth(), surface->w);
+      const int h = std::min(form->clientHeight(), surface->h);
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, client.data(), form->clientWidth() * 4,
+                        surface->format->format, surface->pixels, surface->pitch);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      host->Repainted();
+      force = true;
+    }
+    if (force) SDL_UpdateWindowSurface(window);
+  }
+
+  void ApplyCursor() {
+    const Cursor wanted = form->cursor();
+    if (wanted == shownCursor) return;
+    SDL_Cursor* c = wanted == crHourGlass ? hourGlass : wanted == crAppStart ? appStart : arrow;
+    if (c) SDL_SetCursor(c);
+    shownCursor = wanted;
+  }
+
+  void Dispatch(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        host->CloseRequest();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) exposed = true;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) host->CloseRequest();
+        break;
+      case SDL_MOUSEMOTION:
+        host->MouseMove(e.motion.x, e.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        MouseButton b;
+        switch (e.button.button) {
+          case SDL_BUTTON_LEFT: b = MouseButton::mbLeft; break;
+          case SDL_BUTTON_RIGHT: b = MouseButton::mbRight; break;
+          case SDL_BUTTON_MIDDLE: b = MouseButton::mbMiddle; break;
+          default: return;
+        }
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+          host->MouseDown(b, e.button.x, e.button.y);
+        else
+          host->MouseUp(b, e.button.x, e.button.y);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+};
+
+Application::Application() : impl_(std::make_unique<Impl>()) {}
+Application::~Application() = default;
+
+void Application::Initialize() {
+  // Without this SDL falls back to an offscreen driver when there is no
+  // display, and the game would run where nobody can see it.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("cannot open a display (") + SDL_GetError() +
+                             "); start it from a desktop session with DISPLAY or WAYLAND_DISPLAY set");
+  }
+  impl_->videoUp = true;
+}
+
+void Application::SetIcon(std::vector<std::uint32_t> argb, int size) {
+  impl_->icon = std::move(argb);
+  impl_->iconSize = size;
+}
+
+void Application::CreateForm(Form& form) {
+  Impl& im = *impl_;
+  form.Create();
+  im.form = &form;
+  im.host = std::make_unique<FormHost>(form, [] { return static_cast<std::int64_t>(SDL_GetTicks64()); });
+  // Not resizable: SDL then gives the window manager a minimum and maximum
+  // size equal to the client size, so it can be neither resized nor maximised.
+  im.window = SDL_CreateWindow(form.caption().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               form.clientWidth(), form.clientHeight(), SDL_WINDOW_HIDDEN);
+  if (!im.window) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(im.window, form.clientWidth(), form.clientHeight());
+  SDL_SetWindowMaximumSize(im.window, form.clientWidth(), form.clientHeight());
+  if (im.iconSize > 0 && im.icon.size() == static_cast<std::size_t>(im.iconSize) * im.iconSize) {
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(im.icon.data(), im.iconSize, im.iconSize, 32,
+                                                            im.iconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
+      SDL_SetWindowIcon(im.window, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  im.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  im.hourGlass = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+  CursorImage art = DrawAppStartCursor();
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(art.pixels.data(), art.width, art.height, 32,
+                                                          art.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+    im.appStart = SDL_CreateColorCursor(s, art.hotX, art.hotY);
+    SDL_FreeSurface(s);
+  }
+  if (im.arrow) SDL_SetCursor(im.arrow);
+  im.shownCursor = crDefault;
+  im.ApplyCursor();
+  im.Present(false);
+  SDL_ShowWindow(im.window);
+}
+
+void Application::Run() {
+  Impl& im = *impl_;
+  if (!im.form || !im.host) return;
+  Form& form = *im.form;
+  FormHost& host = *im.host;
+  // A failure inside one handler is shown and the program goes on.
+  auto guarded = [this](auto&& step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      ShowException(e);
+    }
+  };
+  while (!form.closed()) {
+    SDL_Event e;
+    const std::int64_t wait = host.MillisecondsToTick();
+    const int got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, static_cast<int>(wait));
+    if (got) {
+      guarded([&] { im.Dispatch(e); });
+      while (!form.closed() && SDL_PollEvent(&e)) guarded([&] { im.Dispatch(e); });
+    }
+    if (!form.closed()) guarded([&] { host.TickIfDue(); });
+    if (form.closed()) break;
+    im.Present(im.exposed);
+    im.exposed = false;
+    im.ApplyCursor();
+  }
+  SDL_DestroyWindow(im.window);
+  im.window = nullptr;
+}
+
+void Application::ShowException(const std::exception& e) {
+  std::fprintf(stderr, "%s: %s\n", title_.c_str(), e.what());
+  std::fflush(stderr);
+  if (!impl_->videoUp) return;
+  // A box without a parent makes SDL try every desktop's way of showing one,
+  // some of which start helper programs that may not be installed; a hidden
+  // parent covering the screen keeps it to the display in use, and centred.
+  SDL_Window* parent = impl_->window;
+  SDL_Window* hidden = nullptr;
+  if (!parent) {
+    SDL_Rect screen{0, 0, 640, 480};
+    SDL_GetDisplayBounds(0, &screen);
+    parent = hidden = SDL_CreateWindow(title_.c_str(), screen.x, screen.y, screen.w, screen.h, SDL_WINDOW_HIDDEN);
+  }
+  const std::string text = WrapForBox(e.what());
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent) != 0)
+    std::fprintf(stderr, "%s: (the message box could not be shown: %s)\n", title_.c_str(), SDL_GetError());
+  if (hidden) SDL_DestroyWindow(hidden);
+}
+
+void Application::KeepAlive(void* app) {
+  Impl& im = *static_cast<Application*>(app)->impl_;
+  if (!im.window) return;
+  const Uint64 now = SDL_GetTicks64();
+  if (now - im.lastPump < 20) return;
+  im.lastPump = now;
+  // Pumping answers the desktop's pings inside SDL; of what it queues, only
+  // the exposes are taken out (and answered with the picture already shown),
+  // so input and close requests stay queued in their order.
+  SDL_PumpEvents();
+  bool exposed = false;
+  SDL_FilterEvents(
+      [](void* flag, SDL_Event* e) -> int {
+        if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_EXPOSED) {
+          *static_cast<bool*>(flag) = true;
+          return 0;
+        }
+        return 1;
+      },
+      &exposed);
+  if (exposed) SDL_UpdateWindowSurface(im.window);
+}
+
+}  // namespace lumovar

@@ -1,0 +1,56 @@
+// The application object on SDL2: one real window for one form. Initialize
+// opens the connection to the display (failing, rather than running
+// invisibly, when there is none), CreateForm runs the form's creation handler
+// and opens its window, Run is the event loop until the form has closed.
+// Nothing of SDL shows through this header.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+
+namespace lumovar {
+
+class Application {
+ public:
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Throws std::runtime_error when no display can be opened.
+  void Initialize();
+  void SetTitle(std::string title) { title_ = std::move(title); }
+  const std::string& title() const { return title_; }
+  // The window icon, size x size pixels of 0xAARRGGBB; applied when the
+  // window is created.
+  void SetIcon(std::vector<std::uint32_t> argb, int size);
+
+  // Runs the form's creation handler and opens its window (throws
+  // std::runtime_error when the window cannot be made).
+  void CreateForm(Form& form);
+  // Shows the form's events to it until it has closed.
+  void Run();
+
+  // The standard display of an error: always on standard error, and in a
+  // message box titled with the application's title where a display exists.
+  void ShowException(const std::exception& e);
+
+  // For long computations inside a handler: at most every 20 ms, lets the
+  // window system's own traffic through (repainting the unchanged picture,
+  // answering the desktop's liveness checks) while the user's input and close
+  // requests wait, in order, for the handler to return. `app` is the
+  // Application.
+  static void KeepAlive(void* app);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string title_;
+};
+
+}  // namespace lumovar
