@@ -3,13 +3,21 @@
 #include <exception>
 #include <memory>
 
+#include "screen/app_icon.h"
 #include "screen/font.h"
 
 namespace lumovar {
+namespace {
+
+constexpr int kWindowIconSize = 64;
+
+}  // namespace
 
 int RunLumovar(const std::function<void(TfrmKovMain&, Application&)>& prepare) {
   Application application;
   application.SetTitle("Lumovar");
+  // The picture the desktop menu shows, so the window matches its launcher.
+  application.SetIcon(DrawAppIcon(kWindowIconSize), kWindowIconSize);
   try {
     application.Initialize();
     std::unique_ptr<CellFont> font = CellFont::Load();
