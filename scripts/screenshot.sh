@@ -32,15 +32,31 @@ click() {  # x y, in window coordinates
 }
 # Centre of a cell: columns are 26 pixels apart from x = 22, rows 39 from y = 22.
 click_cell() { click $((26 * ($1 % 19) + 22)) $((39 * ($1 / 19) + 42)); }
+pixel() { import -window "$id" -crop 1x1+"$1"+"$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-F]\{6\}'; }
+# Waits for a person's turn: the swatch before "TURN !" in the message area
+# shows the player's colour once the turn has started and the game waits for
+# the mouse, so a slow machine only makes this take longer.
+await_turn() {
+  local want='#5A5AF6'
+  [ "$1" = 2 ] && want='#F65A5A'
+  for _ in $(seq 150); do
+    [ "$(pixel 552 284)" = "$want" ] && return 0
+    sleep 0.1
+  done
+  echo "screenshot: player $1's turn did not come" >&2
+  exit 1
+}
 
 click 565 351   # player 2's person button
 click 630 412   # the top command button: start the game
-sleep 1
-# Blue and red in turn; each move waits for its turned panels to appear.
+player=1
+# Blue and red in turn, no passes among these moves.
 for cell in 102 83 121 85 84 106 87 65 64 66 82 125; do
+  await_turn "$player"
   click_cell "$cell"
-  sleep 1.2
+  player=$((3 - player))
 done
+await_turn "$player"
 # The pointer rests on an empty corner of the board, where it marks nothing.
 xdotool mousemove --window "$id" 20 500
 sleep 0.5
