@@ -1,0 +1,114 @@
+// The computer player's fast engine. It fills the root list exactly as the
+// reference search does (same cells, scores and order after every
+// iteration), and gets there in a small fraction of the time.
+//
+// Why that is possible: every node of the reference search is handed its
+// parent's current best as its only bound and returns a fail-soft value.
+// Below the root's children a parent uses a child's value only to ask
+// "better than my best?", and a better value is never a cut-off one, so it
+// is the child's exact value (depth-limited minimax under the leaf scores and
+// pass rules, or the exact final difference in the solver). The root loop
+// and the loop of each root child therefore run here exactly as in the
+// reference, while every grandchild is searched by any exact method: null
+// windows, a transposition table, move ordering and bit boards.
+//
+// Nothing is allocated after construction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "ai/bitboard.h"
+#include "board/board.h"
+
+namespace lumovar {
+
+class FastEngine {
+ public:
+  // Allocates the transposition table, the only memory the engine uses
+  // beyond itself.
+  FastEngine();
+  ~FastEngine();
+  FastEngine(const FastEngine&) = delete;
+  FastEngine& operator=(const FastEngine&) = delete;
+
+  // Searches for player (1 or 2) at level (1..10) on board, which is only
+  // read. Returns n, the number of legal placements (0 when there is none);
+  // rootMoves()/rootScores() then hold them best first, and the entries
+  // after n hold the remaining empty cells as the reference leaves them.
+  int Analyse(int player, int level, const Board& board);
+
+  const std::array<Cell, kOnBoardCells>& rootMoves() const { return rootMoves_; }
+  const std::array<std::int32_t, kOnBoardCells>& rootScores() const {
+    return rootScores_;
+  }
+  int rootCount() const { return rootCount_; }
+
+  // Nodes this engine entered during the last Analyse (its own count, not
+  // the reference's).
+  std::uint64_t nodes() const { return nodes_; }
+
+  // Called about every 4096 nodes during a search.
+  void SetProgressHook(void (*hook)(void* context), void* context) {
+    progressHook_ = hook;
+    progressContext_ = context;
+  }
+
+ private:
+  struct Position {
+    bits::CellSet panels[2];  // player 1, player 2
+    int count[2];
+    int positional;           // player 1's weights minus player 2's
+    std::uint64_t hash;
+  };
+  struct Entry;
+  struct MoveScore {
+    Cell cell;
+    int score;
+  };
+
+  void CountNode() {
+    if ((++nodes_ & 4095) == 0 && progressHook_ != nullptr)
+      progressHook_(progressContext_);
+  }
+  void Load(const Board& board);
+  bool Play(const Position& from, int side, Cell cell, Position& to) const;
+  int TerminalScore(const Position& p, int final) const;
+  int Evaluate(const Position& p) const;
+
+  void RootPass(int side, int n, int rem, bool solve);
+  int RootChild(const Position& p, int side, int rem, int bound);
+  int SolveRootChild(const Position& p, int side, int bound);
+  int Search(const Position& p, int side, int rem, int passed, int alpha,
+             int beta);
+  int Solve(const Position& p, int side, int passed, int alpha, int beta);
+  int OrderMoves(const Position& p, int side, bits::CellSet moves, int rem,
+                 Cell hint, bool solve, MoveScore* list) const;
+
+  Entry* Probe(std::uint64_t key);
+  void Store(Entry* e, std::uint64_t key, int rem, int alpha, int beta,
+             int best, Cell move);
+  static std::uint64_t NodeKey(const Position& p, int side, int passed);
+
+  void SortDescending(int n);
+  void SortAscending(int n);
+
+  // Per search.
+  Position root_{};
+  std::array<Cell, kOnBoardCells> rootMoves_{};
+  std::array<std::int32_t, kOnBoardCells> rootScores_{};
+  int rootCount_ = 0;
+  int mobilityWeight_ = 5;
+  int discWeight_ = -10;
+  std::uint64_t nodes_ = 0;
+
+  std::unique_ptr<Entry[]> table_;
+  std::uint64_t tableMask_ = 0;
+  std::uint16_t generation_ = 0;
+
+  void (*progressHook_)(void*) = nullptr;
+  void* progressContext_ = nullptr;
+};
+
+}  // namespace lumovar
