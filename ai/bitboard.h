@@ -19,12 +19,15 @@ namespace lumovar::bits {
 
 __extension__ typedef unsigned __int128 Word;
 
+constexpr int kDown = 0;  // even cells
+constexpr int kUp = 1;    // odd cells
+
 // Row spacing and origin of both lattices: bits 0..94 hold every cell.
 constexpr int kStride = 9;
 constexpr int kOrigin = -4;
 constexpr int kLatticeBits = 128;
 
-constexpr int LatticeOf(Cell cell) { return cell & 1; }  // 0 down, 1 up
+constexpr int LatticeOf(Cell cell) { return cell & 1; }
 
 constexpr int LatticeBit(Cell cell) {
   const int row = cell / kColumns;
@@ -33,9 +36,11 @@ constexpr int LatticeBit(Cell cell) {
 }
 
 // Shift of the down lattice into the up lattice, and of the up lattice into
-// the down lattice, for one step in each direction.
+// the down lattice, for one step in each direction. Two steps are the same
+// shift, their sum, from either lattice.
 constexpr int kDownToUp[kDirections] = {-kStride, -kStride, 0, 0, -1, -1};
 constexpr int kUpToDown[kDirections] = {0, +1, +1, +kStride, +kStride, 0};
+constexpr int kTwoSteps[kDirections] = {-9, -8, 1, 9, 8, -1};
 
 template <int kShift>
 inline Word Shift(Word w) {
@@ -48,73 +53,101 @@ inline Word Shift(Word w) {
   }
 }
 
-inline int Count64(std::uint64_t w) { return __builtin_popcountll(w); }
-inline int CountWord(Word w) {
-  return Count64(static_cast<std::uint64_t>(w)) +
-         Count64(static_cast<std::uint64_t>(w >> 64));
+// Bits set in each byte of w (at most 8), in that byte.
+inline std::uint64_t ByteCounts(std::uint64_t w) {
+  w -= (w >> 1) & 0x5555555555555555ULL;
+  w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+  return (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
 }
+// Sum of the bytes of w, when it stays below 256.
+inline int SumBytes(std::uint64_t w) {
+  return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+}
+inline std::uint64_t Low(Word w) { return static_cast<std::uint64_t>(w); }
+inline std::uint64_t High(Word w) { return static_cast<std::uint64_t>(w >> 64); }
+
 inline int LowestBit(Word w) {  // w != 0
-  const auto low = static_cast<std::uint64_t>(w);
-  return low != 0 ? __builtin_ctzll(low)
-                  : 64 + __builtin_ctzll(static_cast<std::uint64_t>(w >> 64));
+  return Low(w) != 0 ? __builtin_ctzll(Low(w)) : 64 + __builtin_ctzll(High(w));
 }
+inline int HighestBit(Word w) {  // w != 0
+  return High(w) != 0 ? 127 - __builtin_clzll(High(w)) : 63 - __builtin_clzll(Low(w));
+}
+// Bits 0..n-1 (n in 0..127).
+inline Word Below(int n) { return (Word{1} << n) - 1; }
+// Bits above n (n below 127; every bit when n is negative).
+inline Word Above(int n) { return n < 0 ? ~Word{0} : ~Below(n + 1); }
 
 struct CellSet {
-  Word down = 0;
-  Word up = 0;
+  Word part[2] = {0, 0};  // kDown, kUp
 
-  bool Any() const { return (down | up) != 0; }
+  bool Any() const { return (part[0] | part[1]) != 0; }
   bool Has(Cell cell) const {
-    const Word w = LatticeOf(cell) ? up : down;
-    return ((w >> LatticeBit(cell)) & 1) != 0;
+    return ((part[LatticeOf(cell)] >> LatticeBit(cell)) & 1) != 0;
   }
-  void Add(Cell cell) {
-    (LatticeOf(cell) ? up : down) |= Word{1} << LatticeBit(cell);
+  void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << LatticeBit(cell); }
+  int Count() const {
+    // Four words of byte counts add up to at most 32 per byte.
+    return SumBytes(ByteCounts(Low(part[0])) + ByteCounts(High(part[0])) +
+                    ByteCounts(Low(part[1])) + ByteCounts(High(part[1])));
   }
-  int Count() const { return CountWord(down) + CountWord(up); }
 
   CellSet& operator|=(const CellSet& o) {
-    down |= o.down;
-    up |= o.up;
+    part[0] |= o.part[0];
+    part[1] |= o.part[1];
     return *this;
   }
   CellSet& operator&=(const CellSet& o) {
-    down &= o.down;
-    up &= o.up;
+    part[0] &= o.part[0];
+    part[1] &= o.part[1];
     return *this;
   }
   friend CellSet operator&(const CellSet& a, const CellSet& b) {
-    return {a.down & b.down, a.up & b.up};
+    return {{a.part[0] & b.part[0], a.part[1] & b.part[1]}};
   }
   friend CellSet operator|(const CellSet& a, const CellSet& b) {
-    return {a.down | b.down, a.up | b.up};
-  }
-  friend CellSet operator^(const CellSet& a, const CellSet& b) {
-    return {a.down ^ b.down, a.up ^ b.up};
+    return {{a.part[0] | b.part[0], a.part[1] | b.part[1]}};
   }
   friend bool operator==(const CellSet& a, const CellSet& b) {
-    return a.down == b.down && a.up == b.up;
+    return a.part[0] == b.part[0] && a.part[1] == b.part[1];
   }
   friend bool operator!=(const CellSet& a, const CellSet& b) { return !(a == b); }
 };
 
 // a without the cells of b.
 inline CellSet Without(const CellSet& a, const CellSet& b) {
-  return {a.down & ~b.down, a.up & ~b.up};
+  return {{a.part[0] & ~b.part[0], a.part[1] & ~b.part[1]}};
 }
 
 // Every cell of the set moved one step in direction kDirection; cells that
 // would leave the board land outside every on-board set.
 template <int kDirection>
 inline CellSet Step(const CellSet& s) {
-  return {Shift<kUpToDown[kDirection]>(s.up),
-          Shift<kDownToUp[kDirection]>(s.down)};
+  return {{Shift<kUpToDown[kDirection]>(s.part[kUp]),
+           Shift<kDownToUp[kDirection]>(s.part[kDown])}};
 }
 
-// Cell number of each lattice bit (kNoCell where no cell lies).
+// Cells that share a side with a cell of s (and possibly cells of s).
+inline CellSet Neighbours(const CellSet& s) {
+  return Step<0>(s) | Step<2>(s) | Step<4>(s);
+}
+
+// The line from a cell in one direction, split by lattice: the odd-numbered
+// cells of the line (first, third, ...) lie in the other lattice, the even
+// ones in the cell's own lattice; along the line each half runs through its
+// lattice in steps of kTwoSteps, so the first cell of a half is at its
+// lowest bit when the steps are positive and at its highest otherwise.
+struct Ray {
+  Word odd = 0;
+  Word even = 0;
+  Word first = 0;  // the first cell alone
+  std::int16_t oddStart = 0;
+  std::int16_t evenStart = 0;
+};
+
 struct CellTable {
   std::array<std::array<std::int16_t, kLatticeBits>, 2> cellAt{};
   CellSet onBoard;
+  std::array<std::array<Ray, kDirections>, kSlots> rays{};
 };
 extern const CellTable kCells;
 
@@ -131,41 +164,84 @@ inline CellSet Single(Cell cell) {
 // bit order.
 template <class F>
 inline void ForEachCell(CellSet s, F&& f) {
-  while (s.down != 0) {
-    f(CellAt(0, LowestBit(s.down)));
-    s.down &= s.down - 1;
-  }
-  while (s.up != 0) {
-    f(CellAt(1, LowestBit(s.up)));
-    s.up &= s.up - 1;
+  for (int l = 0; l < 2; ++l) {
+    Word w = s.part[l];
+    while (w != 0) {
+      f(CellAt(l, LowestBit(w)));
+      w &= w - 1;
+    }
   }
 }
 
 namespace detail {
 
-template <int kDirection>
-inline void AddMoves(const CellSet& own, const CellSet& opp,
-                     const CellSet& empty, CellSet& moves) {
-  // Walk outwards from the mover's panels across runs of the opponent's; an
-  // empty cell right after a run closes a legal placement.
-  CellSet run = Step<kDirection>(own) & opp;
-  while (run.Any()) {
-    const CellSet next = Step<kDirection>(run);
-    moves |= next & empty;
-    run = next & opp;
-  }
+// Two and more steps at once (kPairs pairs of steps).
+template <int kDirection, int kPairs>
+inline CellSet Leap(const CellSet& s) {
+  constexpr int kShift = kPairs * kTwoSteps[kDirection];
+  return {{Shift<kShift>(s.part[0]), Shift<kShift>(s.part[1])}};
 }
 
 template <int kDirection>
-inline void AddFlips(const CellSet& placed, const CellSet& own,
-                     const CellSet& opp, CellSet& flips) {
-  CellSet run;
-  CellSet next = Step<kDirection>(placed);
-  while ((next & opp).Any()) {
-    run |= next;
-    next = Step<kDirection>(next);
+inline void AddMoves(const CellSet& own, const CellSet& opp,
+                     const CellSet& empty, CellSet& moves) {
+  // Spread the mover's panels along runs of the opponent's panels in
+  // doubling strides; the cell after a reached opponent panel closes a
+  // placement when it is empty. Runs longer than three are rare, so the
+  // longer strides are skipped when no such run exists.
+  CellSet reach = own | (opp & Step<kDirection>(own));
+  CellSet run = opp & Step<kDirection>(opp);
+  reach |= run & Leap<kDirection, 1>(reach);
+  run &= Leap<kDirection, 1>(run);
+  if (run.Any()) {
+    reach |= run & Leap<kDirection, 2>(reach);
+    run &= Leap<kDirection, 2>(run);
+    if (run.Any()) reach |= run & Leap<kDirection, 4>(reach);
   }
-  if ((next & own).Any()) flips |= run;
+  moves |= Step<kDirection>(reach & opp) & empty;
+}
+
+// Adds the opponent's panels that a placement at cell turns along one
+// direction. The walk stops at the first cell of the line that is not the
+// opponent's; each half of the line finds its own first such cell with one
+// bit scan, and the one nearer along the line is the stopper. The run turns
+// when the stopper is the mover's panel and the run is not empty.
+template <int kDirection>
+inline void AddFlips(const Ray& ray, int lattice, const CellSet& own,
+                     const CellSet& opp, CellSet& flips) {
+  const int other = lattice ^ 1;
+  if ((opp.part[other] & ray.first) == 0) return;
+  const Word oddStop = ray.odd & ~opp.part[other];
+  const Word evenStop = ray.even & ~opp.part[lattice];
+  if (kTwoSteps[kDirection] > 0) {
+    // Distances in bits from each half's first cell; a half without a
+    // stopper never comes first.
+    const int oddDist = oddStop != 0 ? LowestBit(oddStop) - ray.oddStart : 1000;
+    const int evenDist = evenStop != 0 ? LowestBit(evenStop) - ray.evenStart : 1000;
+    if (oddDist <= evenDist) {
+      if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart + oddDist)) & 1) == 0)
+        return;
+      flips.part[other] |= ray.odd & Below(ray.oddStart + oddDist);
+      flips.part[lattice] |= ray.even & Below(ray.evenStart + oddDist);
+    } else {
+      if (((own.part[lattice] >> (ray.evenStart + evenDist)) & 1) == 0) return;
+      flips.part[lattice] |= ray.even & Below(ray.evenStart + evenDist);
+      flips.part[other] |= ray.odd & Below(ray.oddStart + evenDist + 1);
+    }
+  } else {
+    const int oddDist = oddStop != 0 ? ray.oddStart - HighestBit(oddStop) : 1000;
+    const int evenDist = evenStop != 0 ? ray.evenStart - HighestBit(evenStop) : 1000;
+    if (oddDist <= evenDist) {
+      if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart - oddDist)) & 1) == 0)
+        return;
+      flips.part[other] |= ray.odd & Above(ray.oddStart - oddDist);
+      flips.part[lattice] |= ray.even & Above(ray.evenStart - oddDist);
+    } else {
+      if (((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) == 0) return;
+      flips.part[lattice] |= ray.even & Above(ray.evenStart - evenDist);
+      flips.part[other] |= ray.odd & Above(ray.oddStart - evenDist - 1);
+    }
+  }
 }
 
 }  // namespace detail
@@ -183,17 +259,18 @@ inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
   return moves;
 }
 
-// The opponent's panels that a placement at the (single, empty) cell placed
-// would turn; empty when the placement is illegal.
-inline CellSet Flips(const CellSet& placed, const CellSet& own,
-                     const CellSet& opp) {
+// The opponent's panels that a placement at the empty cell would turn;
+// empty when the placement is illegal.
+inline CellSet Flips(Cell cell, const CellSet& own, const CellSet& opp) {
+  const auto& rays = kCells.rays[cell];
+  const int lattice = LatticeOf(cell);
   CellSet flips;
-  detail::AddFlips<0>(placed, own, opp, flips);
-  detail::AddFlips<1>(placed, own, opp, flips);
-  detail::AddFlips<2>(placed, own, opp, flips);
-  detail::AddFlips<3>(placed, own, opp, flips);
-  detail::AddFlips<4>(placed, own, opp, flips);
-  detail::AddFlips<5>(placed, own, opp, flips);
+  detail::AddFlips<0>(rays[0], lattice, own, opp, flips);
+  detail::AddFlips<1>(rays[1], lattice, own, opp, flips);
+  detail::AddFlips<2>(rays[2], lattice, own, opp, flips);
+  detail::AddFlips<3>(rays[3], lattice, own, opp, flips);
+  detail::AddFlips<4>(rays[4], lattice, own, opp, flips);
+  detail::AddFlips<5>(rays[5], lattice, own, opp, flips);
   return flips;
 }
 

@@ -21,33 +21,23 @@ constexpr int kTableBits = 21;
 inline int Sign(int side) { return 1 - 2 * side; }
 
 struct Tables {
-  std::array<std::uint64_t, kSlots> placeKey[2];
-  std::array<std::uint64_t, kSlots> flipKey;
-  std::uint64_t sideKey;
-  std::uint64_t passedKey;
+  std::array<std::array<int, bits::kLatticeBits>, 2> weightAt;
   CellSet weighted;  // on-board cells whose weight is not 0
   CellSet tips;
+  CellSet tipNeighbours;
+  CellSet tipZone;  // tips and their neighbours
 };
-
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
 
 Tables MakeTables() {
   Tables t{};
-  std::uint64_t seed = 0x4C756D6F766172ULL;
   for (Cell c = 0; c < kSlots; ++c) {
-    t.placeKey[0][c] = SplitMix(seed);
-    t.placeKey[1][c] = SplitMix(seed);
-    t.flipKey[c] = t.placeKey[0][c] ^ t.placeKey[1][c];
-    if (IsOnBoard(c) && cellWeight[c] != 0) t.weighted.Add(c);
+    if (!IsOnBoard(c)) continue;
+    t.weightAt[bits::LatticeOf(c)][bits::LatticeBit(c)] = cellWeight[c];
+    if (cellWeight[c] != 0) t.weighted.Add(c);
   }
-  t.sideKey = SplitMix(seed);
-  t.passedKey = SplitMix(seed);
   for (Cell tip : tipCells) t.tips.Add(tip);
+  for (Cell n : tipNeighbours) t.tipNeighbours.Add(n);
+  t.tipZone = t.tips | t.tipNeighbours;
   return t;
 }
 
@@ -86,37 +76,48 @@ void FastEngine::Load(const Board& board) {
       root_.panels[side].Add(c);
       ++root_.count[side];
       root_.positional += Sign(side) * cellWeight[c];
-      root_.hash ^= kTables.placeKey[side][c];
     } else if (o == kEmpty && IsOnBoard(c)) {
       rootMoves_[rootCount_] = c;
       rootScores_[rootCount_] = kUnscored;
       ++rootCount_;
     }
   }
+  root_.tips = TipTerm(root_);
 }
 
 bool FastEngine::Play(const Position& from, int side, Cell cell,
                       Position& to) const {
-  const CellSet placed = bits::Single(cell);
   const CellSet& own = from.panels[side];
   const CellSet& opp = from.panels[side ^ 1];
-  const CellSet flips = bits::Flips(placed, own, opp);
+  const CellSet flips = bits::Flips(cell, own, opp);
   if (!flips.Any()) return false;
-  to.panels[side] = own | flips | placed;
+  CellSet changed = flips;
+  changed.Add(cell);
+  to.panels[side] = own | changed;
   to.panels[side ^ 1] = bits::Without(opp, flips);
   int turned = 0;
   int weight = 0;
-  std::uint64_t hash = from.hash ^ kTables.placeKey[side][cell];
-  bits::ForEachCell(flips, [&](Cell c) {
-    ++turned;
-    weight += cellWeight[c];
-    hash ^= kTables.flipKey[c];
-  });
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = flips.part[l]; w != 0; w &= w - 1) {
+      ++turned;
+      weight += kTables.weightAt[l][bits::LowestBit(w)];
+    }
+  }
   to.count[side] = from.count[side] + turned + 1;
   to.count[side ^ 1] = from.count[side ^ 1] - turned;
   to.positional = from.positional + Sign(side) * (cellWeight[cell] + 2 * weight);
-  to.hash = hash;
+  to.tips = (changed & kTables.tipZone).Any() ? TipTerm(to) : from.tips;
   return true;
+}
+
+int FastEngine::TipTerm(const Position& p) {
+  int term = 0;
+  for (int i = 0; i < 6; ++i) {
+    if (p.panels[0].Has(tipCells[i]) || p.panels[1].Has(tipCells[i])) continue;
+    if (p.panels[0].Has(tipNeighbours[i])) term -= 600;
+    else if (p.panels[1].Has(tipNeighbours[i])) term += 600;
+  }
+  return term;
 }
 
 int FastEngine::TerminalScore(const Position& p, int final) const {
@@ -131,27 +132,44 @@ int FastEngine::TerminalScore(const Position& p, int final) const {
   return kNotTerminal;
 }
 
+int FastEngine::StaticScore(const Position& p) const {
+  return p.positional + p.tips + discWeight_ * (p.count[1] - p.count[0]);
+}
+
+int FastEngine::MobilityCeiling(const Position& p, int side) const {
+  // A placement needs an opponent panel next to it.
+  const CellSet counted = Empties(p.panels[0], p.panels[1]) & kTables.weighted;
+  return (counted & bits::Neighbours(p.panels[side ^ 1])).Count();
+}
+
 int FastEngine::Evaluate(const Position& p) const {
   const CellSet& first = p.panels[0];
   const CellSet& second = p.panels[1];
-  const CellSet empty = Empties(first, second);
-  const CellSet counted = empty & kTables.weighted;
+  const CellSet counted = Empties(first, second) & kTables.weighted;
   const int m1 = bits::LegalMoves(first, second, counted).Count();
   const int m2 = bits::LegalMoves(second, first, counted).Count();
-  int tipTerm = 0;
-  if ((empty & kTables.tips).Any()) {
-    for (int i = 0; i < 6; ++i) {
-      if (!empty.Has(tipCells[i])) continue;
-      if (first.Has(tipNeighbours[i])) tipTerm -= 600;
-      else if (second.Has(tipNeighbours[i])) tipTerm += 600;
-    }
-  }
-  return mobilityWeight_ * (m1 - m2) + p.positional + tipTerm +
-         discWeight_ * (p.count[1] - p.count[0]);
+  return mobilityWeight_ * (m1 - m2) + StaticScore(p);
 }
 
 std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
-  return p.hash ^ (side ? kTables.sideKey : 0) ^ (passed ? kTables.passedKey : 0);
+  // Two independent multiply-and-fold chains over the four words of each
+  // player's panels, then a final mix.
+  const auto mix = [](std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 29);
+  };
+  std::uint64_t a = 0x243F6A8885A308D3ULL + static_cast<std::uint64_t>(side);
+  std::uint64_t b = 0x13198A2E03707344ULL + static_cast<std::uint64_t>(passed);
+  for (int l = 0; l < 2; ++l) {
+    a = mix(a, bits::Low(p.panels[0].part[l]));
+    a = mix(a, bits::High(p.panels[0].part[l]));
+    b = mix(b, bits::Low(p.panels[1].part[l]));
+    b = mix(b, bits::High(p.panels[1].part[l]));
+  }
+  std::uint64_t h = a ^ (b * 0xC2B2AE3D27D4EB4FULL);
+  h ^= h >> 31;
+  h *= 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 33);
 }
 
 FastEngine::Entry* FastEngine::Probe(std::uint64_t key) {
@@ -176,40 +194,34 @@ void FastEngine::Store(Entry* e, std::uint64_t key, int rem, int alpha,
   e->move = static_cast<std::uint8_t>(move == kNoCell ? 255 : move);
 }
 
-int FastEngine::OrderMoves(const Position& p, int side, CellSet moves, int rem,
-                           Cell hint, bool solve, MoveScore* list) const {
+int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
+                             Cell hint, bool solve, Child* children,
+                             std::uint8_t* order) const {
   int count = 0;
   const int sign = Sign(side);
   bits::ForEachCell(moves, [&](Cell c) {
-    int score;
+    Child& child = children[count];
+    child.cell = c;
+    Play(p, side, c, child.pos);
     if (c == hint) {
-      score = INT_MAX;
+      child.score = INT_MAX;
+    } else if (solve) {
+      // Fewest replies first: such lines are narrow and settle quickly.
+      const Position& q = child.pos;
+      child.score = -bits::LegalMoves(q.panels[side ^ 1], q.panels[side],
+                                      Empties(q.panels[0], q.panels[1]))
+                         .Count();
     } else {
-      Position child;
-      Play(p, side, c, child);
-      if (solve) {
-        const CellSet empty = Empties(child.panels[0], child.panels[1]);
-        const int replies =
-            bits::LegalMoves(child.panels[side ^ 1], child.panels[side], empty)
-                .Count();
-        score = -replies;
-      } else {
-        score = sign * Evaluate(child);
-      }
+      child.score = sign * StaticScore(child.pos);
     }
-    (void)rem;
-    list[count++] = {c, score};
-  });
-  // Insertion sort, best first; the lists are short.
-  for (int i = 1; i < count; ++i) {
-    const MoveScore m = list[i];
-    int j = i - 1;
-    while (j >= 0 && list[j].score < m.score) {
-      list[j + 1] = list[j];
+    // Insertion by score, best first; equal scores keep cell order.
+    int j = count++;
+    while (j > 0 && children[order[j - 1]].score < child.score) {
+      order[j] = order[j - 1];
       --j;
     }
-    list[j + 1] = m;
-  }
+    order[j] = static_cast<std::uint8_t>(count - 1);
+  });
   return count;
 }
 
@@ -232,22 +244,7 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   int best = -kSentinel;
   if (best >= beta) return best;
 
-  if (rem == 1) {
-    Position child;
-    bits::ForEachCell(moves, [&](Cell c) {
-      if (best >= beta || (passed && best > kSentinel)) return;
-      Play(p, side, c, child);
-      int v = TerminalScore(child, 0);
-      if (v != kNotTerminal) {
-        v *= sign;
-      } else {
-        CountNode();
-        v = sign * Evaluate(child);
-      }
-      if (v > best) best = v;
-    });
-    return best;
-  }
+  if (rem == 1) return SearchLeaves(p, side, moves, passed, floor, beta);
 
   const std::uint64_t key = NodeKey(p, side, passed);
   Entry* e = Probe(key);
@@ -261,32 +258,74 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
     }
   }
 
-  MoveScore list[kOnBoardCells];
-  const int count = OrderMoves(p, side, moves, rem, hint, false, list);
+  Child children[kOnBoardCells];
+  std::uint8_t order[kOnBoardCells];
+  const int count = ListChildren(p, side, moves, hint, false, children, order);
   Cell bestMove = kNoCell;
   for (int k = 0; k < count; ++k) {
-    const Cell c = list[k].cell;
-    Position child;
-    Play(p, side, c, child);
-    int v = TerminalScore(child, 0);
+    const Child& child = children[order[k]];
+    int v = TerminalScore(child.pos, 0);
     if (v != kNotTerminal) {
       v *= sign;
     } else {
       const int a = std::max(floor, best);
       if (k == 0) {
-        v = -Search(child, side ^ 1, rem - 1, 0, -beta, -a);
+        v = -Search(child.pos, side ^ 1, rem - 1, 0, -beta, -a);
       } else {
-        v = -Search(child, side ^ 1, rem - 1, 0, -a - 1, -a);
-        if (v > a && v < beta) v = -Search(child, side ^ 1, rem - 1, 0, -beta, -a);
+        v = -Search(child.pos, side ^ 1, rem - 1, 0, -a - 1, -a);
+        if (v > a && v < beta) v = -Search(child.pos, side ^ 1, rem - 1, 0, -beta, -a);
       }
     }
     if (v > best) {
       best = v;
-      bestMove = c;
+      bestMove = child.cell;
       if (best >= beta || (passed && best > kSentinel)) break;
     }
   }
   Store(e, key, rem, floor, beta, best, bestMove);
+  return best;
+}
+
+int FastEngine::SearchLeaves(const Position& p, int side, CellSet moves,
+                             int passed, int floor, int beta) {
+  // Every child is a leaf. A child whose score cannot reach past what is
+  // already known gets that ceiling instead of its mobility count: the
+  // node's result then stays exact above floor, and an upper bound below.
+  const int sign = Sign(side);
+  int best = -kSentinel;
+  Position child;
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = moves.part[l]; w != 0; w &= w - 1) {
+      CountNode();
+      Play(p, side, bits::CellAt(l, bits::LowestBit(w)), child);
+      int v = TerminalScore(child, 0);
+      if (v != kNotTerminal) {
+        v *= sign;
+      } else {
+        // The mobility term lies between minus the opponent's ceiling and
+        // the mover's ceiling; when either end settles the question the
+        // count itself is not needed.
+        v = sign * StaticScore(child);
+        const CellSet counted =
+            Empties(child.panels[0], child.panels[1]) & kTables.weighted;
+        const int ceiling = v + mobilityWeight_ *
+            (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
+        const int bottom = v - mobilityWeight_ *
+            (counted & bits::Neighbours(child.panels[side])).Count();
+        if (ceiling <= std::max(floor, best)) {
+          v = ceiling;
+        } else if (bottom >= beta) {
+          v = bottom;
+        } else {
+          v = sign * Evaluate(child);
+        }
+      }
+      if (v > best) {
+        best = v;
+        if (best >= beta || (passed && best > kSentinel)) return best;
+      }
+    }
+  }
   return best;
 }
 
@@ -334,28 +373,28 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     }
   }
 
-  MoveScore list[kOnBoardCells];
-  const int count = OrderMoves(p, side, moves, empties, hint, true, list);
+  Child children[kOnBoardCells];
+  std::uint8_t order[kOnBoardCells];
+  const int count = ListChildren(p, side, moves, hint, true, children, order);
   Cell bestMove = kNoCell;
   for (int k = 0; k < count; ++k) {
-    const Cell c = list[k].cell;
-    Position child;
-    Play(p, side, c, child);
+    const Child& child = children[order[k]];
+    const Position& q = child.pos;
     int v;
-    if (child.count[0] + child.count[1] >= kOnBoardCells) {
-      v = sign * (child.count[0] - child.count[1]);
+    if (q.count[0] + q.count[1] >= kOnBoardCells) {
+      v = sign * (q.count[0] - q.count[1]);
     } else {
       const int a = std::max(floor, best);
       if (k == 0) {
-        v = -Solve(child, side ^ 1, 0, -beta, -a);
+        v = -Solve(q, side ^ 1, 0, -beta, -a);
       } else {
-        v = -Solve(child, side ^ 1, 0, -a - 1, -a);
-        if (v > a && v < beta) v = -Solve(child, side ^ 1, 0, -beta, -a);
+        v = -Solve(q, side ^ 1, 0, -a - 1, -a);
+        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a);
       }
     }
     if (v > best) {
       best = v;
-      bestMove = c;
+      bestMove = child.cell;
       if (best >= beta || (passed && best > kSentinel)) break;
     }
   }

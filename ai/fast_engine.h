@@ -59,13 +59,16 @@ class FastEngine {
   struct Position {
     bits::CellSet panels[2];  // player 1, player 2
     int count[2];
-    int positional;           // player 1's weights minus player 2's
-    std::uint64_t hash;
+    int positional;  // player 1's weights minus player 2's
+    int tips;        // the empty-tip term, from player 1's side
   };
   struct Entry;
-  struct MoveScore {
+  // A placement with the position it leads to.
+  struct Child {
+    Position pos;
     Cell cell;
-    int score;
+    int score;  // ordering key, or the leaf score
+    bool terminal;
   };
 
   void CountNode() {
@@ -74,17 +77,26 @@ class FastEngine {
   }
   void Load(const Board& board);
   bool Play(const Position& from, int side, Cell cell, Position& to) const;
+  static int TipTerm(const Position& p);
   int TerminalScore(const Position& p, int final) const;
   int Evaluate(const Position& p) const;
+  // Evaluate without its mobility term.
+  int StaticScore(const Position& p) const;
+  // At least the count of cells where side could place in p.
+  int MobilityCeiling(const Position& p, int side) const;
 
   void RootPass(int side, int n, int rem, bool solve);
   int RootChild(const Position& p, int side, int rem, int bound);
   int SolveRootChild(const Position& p, int side, int bound);
   int Search(const Position& p, int side, int rem, int passed, int alpha,
              int beta);
+  int SearchLeaves(const Position& p, int side, bits::CellSet moves,
+                   int passed, int floor, int beta);
   int Solve(const Position& p, int side, int passed, int alpha, int beta);
-  int OrderMoves(const Position& p, int side, bits::CellSet moves, int rem,
-                 Cell hint, bool solve, MoveScore* list) const;
+  // Plays every placement of moves into children, best first for the
+  // search; returns their number.
+  int ListChildren(const Position& p, int side, bits::CellSet moves, Cell hint,
+                   bool solve, Child* children, std::uint8_t* order) const;
 
   Entry* Probe(std::uint64_t key);
   void Store(Entry* e, std::uint64_t key, int rem, int alpha, int beta,
