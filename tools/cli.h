@@ -16,5 +16,8 @@ constexpr int kUsageError = 2;
 int Fail(const std::string& message);
 
 int RunMoves(const Args& args);
+int RunAnalyse(const Args& args);
+int RunSelfplay(const Args& args);
+int RunBench(const Args& args);
 
 }  // namespace lumovar::cli

@@ -21,6 +21,9 @@ struct Command {
 
 const Command kCommands[] = {
     {"moves", RunMoves, "moves POSITION"},
+    {"analyse", RunAnalyse, "analyse [--seed S] [--reference] POSITION PLAYER LEVEL"},
+    {"selfplay", RunSelfplay, "selfplay [--seed S] [--games N] [--bonus] KIND1 KIND2"},
+    {"bench", RunBench, "bench"},
 };
 
 void PrintUsage(std::ostream& out) {

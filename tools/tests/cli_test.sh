@@ -40,5 +40,55 @@ expect_status unknown-command 2 "$cli" frobnicate
 expect_status no-command 2 "$cli"
 expect_status missing-position 2 "$cli" moves
 
+# analyse: the root list in its final order, the tied best, the node count
+# and the seeded choice.
+check analyse-start-level-3 "roots: 102:33 106:33 142:33
+best: 102 106 142
+nodes: 72
+choice: 142" "$("$cli" analyse "$start" 1 3)"
+after102=000000000000000000000000000000000000000000000111200000000001210000000000000000000000000000000000000000000000
+check analyse-reply-level-2 "roots: 83:33 101:33 85:62 121:62 125:62
+best: 83 101
+nodes: 18
+choice: 83" "$("$cli" analyse --seed 1 "$after102" 2 2)"
+endgame=222222122022222222222222222221221111111112222222122220222222112222202211111111222111111111111112000222212020
+check analyse-exact-endgame "roots: 110:14 58:12 199:12 167:8 135:-2
+best: 110
+nodes: 771
+choice: 110" "$("$cli" analyse --reference "$endgame" 1 1)"
+lonely=000000000000000000000000000000000000000000000011000000000000000000000000000000000000000000000000000000000000
+check analyse-no-placement "roots:
+best: -1
+nodes: 0
+choice: -1" "$("$cli" analyse "$lonely" 2 3)"
+check analyse-random "roots:
+best: 85 121 125
+nodes: 0
+choice: 85" "$("$cli" analyse --seed 5 "$start" 2 0)"
+# The seed decides among the tied cells.
+seeds=$(for s in 1 2 3 4 5 6 7 8 9 10; do "$cli" analyse --seed $s "$start" 1 1 | grep choice; done | sort -u | wc -l)
+check analyse-seeds-vary 3 "$seeds"
+
+expect_status analyse-level-11 2 "$cli" analyse "$start" 1 11
+expect_status analyse-player-3 2 "$cli" analyse "$start" 3 1
+expect_status analyse-bad-seed 2 "$cli" analyse --seed x "$start" 1 1
+expect_status analyse-unknown-option 2 "$cli" analyse --fast "$start" 1 1
+expect_status analyse-missing-level 2 "$cli" analyse "$start" 1
+expect_status analyse-short-position 2 "$cli" analyse "${start:1}" 1 1
+
+# selfplay: whole games, each ending in a result, and a summary.
+play=$("$cli" selfplay --seed 3 --games 3 1 2 2>/dev/null)
+check selfplay-results 3 "$(printf '%s\n' "$play" | grep -c '^result: ')"
+check selfplay-summary-games "summary: 3 games" "$(printf '%s\n' "$play" | grep -o '^summary: 3 games')"
+check selfplay-levels "level 0
+level 1" "$(printf '%s\n' "$play" | grep -o '^level [0-9]*')"
+# The same seed replays the same games (only the timings differ).
+check selfplay-replays "$(printf '%s\n' "$play" | grep -v '^level')" \
+  "$("$cli" selfplay --seed 3 --games 3 1 2 2>/dev/null | grep -v '^level')"
+expect_status selfplay-human 2 "$cli" selfplay 0 2
+expect_status selfplay-kind-7 2 "$cli" selfplay 1 7
+expect_status selfplay-no-games 2 "$cli" selfplay --games 0 1 2
+expect_status bench-arguments 2 "$cli" bench now
+
 if [ "$failures" -gt 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "cli contract: all checks passed"
