@@ -15,7 +15,6 @@ namespace {
 constexpr int kSentinel = 100100;
 // Beyond every score the search can produce.
 constexpr int kInfinity = 1 << 20;
-constexpr std::int32_t kUnscored = INT32_MAX;
 constexpr int kTableBits = 21;
 
 inline int Sign(int side) { return 1 - 2 * side; }
@@ -66,21 +65,24 @@ FastEngine::FastEngine()
 
 FastEngine::~FastEngine() = default;
 
-void FastEngine::Load(const Board& board) {
+void FastEngine::Begin(SearchState& state) {
+  state_ = &state;
+  mobilityWeight_ = state.mobilityWeight;
+  discWeight_ = state.discWeight;
+  nodes_ = 0;
+  if (++generation_ == 0) {
+    // Entries of a generation that is about to come round again must go.
+    std::fill(table_.get(), table_.get() + tableMask_ + 1, Entry{});
+    generation_ = 1;
+  }
   root_ = Position{};
-  rootCount_ = 0;
   for (Cell c = 0; c < kSlots; ++c) {
-    const Owner o = board[c];
-    if (o == 1 || o == 2) {
-      const int side = o - 1;
-      root_.panels[side].Add(c);
-      ++root_.count[side];
-      root_.positional += Sign(side) * cellWeight[c];
-    } else if (o == kEmpty && IsOnBoard(c)) {
-      rootMoves_[rootCount_] = c;
-      rootScores_[rootCount_] = kUnscored;
-      ++rootCount_;
-    }
+    const Owner o = state.searchBoard[c];
+    if (o != 1 && o != 2) continue;
+    const int side = o - 1;
+    root_.panels[side].Add(c);
+    ++root_.count[side];
+    root_.positional += Sign(side) * cellWeight[c];
   }
   root_.tips = TipTerm(root_);
 }
@@ -418,8 +420,8 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
   const int limit = sign * bound;
   int best = -kSentinel;
   bool searched = false;
-  for (int i = 0; i < rootCount_; ++i) {
-    const Cell c = rootMoves_[i];
+  for (int i = 0; i < state_->rootCount; ++i) {
+    const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
     Position child;
     Play(p, side, c, child);
@@ -462,8 +464,8 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
   const int limit = sign * bound;
   int best = -kSentinel;
   bool searched = false;
-  for (int i = 0; i < rootCount_; ++i) {
-    const Cell c = rootMoves_[i];
+  for (int i = 0; i < state_->rootCount; ++i) {
+    const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
     Position child;
     Play(p, side, c, child);
@@ -495,86 +497,42 @@ void FastEngine::RootPass(int side, int n, int rem, bool solve) {
   int best = side == 0 ? -kSentinel : kSentinel;
   for (int i = 0; i < n; ++i) {
     Position child;
-    if (!Play(root_, side, rootMoves_[i], child)) continue;
+    if (!Play(root_, side, state_->rootMoves[i], child)) continue;
     int v = TerminalScore(child, 0);
     if (v == kNotTerminal) {
       v = solve ? SolveRootChild(child, side ^ 1, best)
                 : RootChild(child, side ^ 1, rem, best);
     }
-    rootScores_[i] = v;
+    state_->rootScores[i] = v;
     if (side == 0 ? v > best : v < best) best = v;
   }
 }
 
-void FastEngine::SortDescending(int n) {
-  for (int i = 1; i < n; ++i) {
-    const Cell m = rootMoves_[i];
-    const std::int32_t s = rootScores_[i];
-    int j = i - 1;
-    while (j >= 0 && rootScores_[j] < s) {
-      rootMoves_[j + 1] = rootMoves_[j];
-      rootScores_[j + 1] = rootScores_[j];
-      --j;
-    }
-    rootMoves_[j + 1] = m;
-    rootScores_[j + 1] = s;
-  }
-}
-
-void FastEngine::SortAscending(int n) {
-  for (int i = 1; i < n; ++i) {
-    const Cell m = rootMoves_[i];
-    const std::int32_t s = rootScores_[i];
-    int j = i - 1;
-    while (j >= 0 && rootScores_[j] > s) {
-      rootMoves_[j + 1] = rootMoves_[j];
-      rootScores_[j + 1] = rootScores_[j];
-      --j;
-    }
-    rootMoves_[j + 1] = m;
-    rootScores_[j + 1] = s;
-  }
-}
-
-int FastEngine::Analyse(int player, int level, const Board& board) {
-  Load(board);
-  nodes_ = 0;
-  if (++generation_ == 0) {
-    // Entries of a generation that is about to come round again must go.
-    std::fill(table_.get(), table_.get() + tableMask_ + 1, Entry{});
-    generation_ = 1;
-  }
+int FastEngine::SolveRoot(int player, SearchState& state) {
+  Begin(state);
   const int side = player - 1;
-  const int panels = root_.count[0] + root_.count[1];
-  if (level + panels > 60) {
-    mobilityWeight_ = kLateMobilityWeight;
-    discWeight_ = kLateDiscWeight;
-  } else {
-    mobilityWeight_ = kEarlyMobilityWeight;
-    discWeight_ = kEarlyDiscWeight;
-  }
-  int n = rootCount_;
-  auto dropUnscored = [&]() {
-    SortAscending(n);
-    if (n == 0 || rootScores_[0] == kUnscored) return false;
-    while (rootScores_[n - 1] == kUnscored) --n;
-    return true;
-  };
-  auto sortBestFirst = [&]() {
-    if (side == 0) SortDescending(n);
-    else SortAscending(n);
-  };
+  int n = state.rootCount;
+  RootPass(side, n, 0, true);
+  n = DropUnscored(state, n);
+  if (n == 0) return 0;
+  if (side == 0) SortDescending(state, n);
+  else SortAscending(state, n);
+  return n;
+}
 
-  if (kOnBoardCells - panels <= level + 7) {
-    RootPass(side, n, 0, true);
-    if (!dropUnscored()) return 0;
-    sortBestFirst();
-    return n;
-  }
-  for (int depthLimit = (level & 1) ? 1 : 2; depthLimit <= level; depthLimit += 2) {
+int FastEngine::SearchRoot(int player, int level, SearchState& state) {
+  Begin(state);
+  const int side = player - 1;
+  int n = state.rootCount;
+  for (int depthLimit = (level % 2 != 0) ? 1 : 2; depthLimit <= level;
+       depthLimit += 2) {
     RootPass(side, n, depthLimit - 1, false);
-    if (depthLimit <= 2 && !dropUnscored()) return 0;
-    sortBestFirst();
+    if (depthLimit <= 2) {
+      n = DropUnscored(state, n);
+      if (n == 0) return 0;
+    }
+    if (side == 0) SortDescending(state, n);
+    else SortAscending(state, n);
   }
   return n;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "ai/bitboard.h"
+#include "ai/search_board.h"
 #include "board/board.h"
 
 namespace lumovar {
@@ -33,19 +34,15 @@ class FastEngine {
   FastEngine(const FastEngine&) = delete;
   FastEngine& operator=(const FastEngine&) = delete;
 
-  // Searches for player (1 or 2) at level (1..10) on board, which is only
-  // read. Returns n, the number of legal placements (0 when there is none);
-  // rootMoves()/rootScores() then hold them best first, and the entries
-  // after n hold the remaining empty cells as the reference leaves them.
-  int Analyse(int player, int level, const Board& board);
+  // The two entries of the computer player, with the reference's contract:
+  // state holds the loaded search board (LoadSearchBoard) and the phase
+  // weights; its root list ends up exactly as the reference leaves it, and
+  // the result is n, the number of legal placements at its front (0 when
+  // there is none). The search board itself is only read.
+  int SearchRoot(int player, int level, SearchState& state);
+  int SolveRoot(int player, SearchState& state);
 
-  const std::array<Cell, kOnBoardCells>& rootMoves() const { return rootMoves_; }
-  const std::array<std::int32_t, kOnBoardCells>& rootScores() const {
-    return rootScores_;
-  }
-  int rootCount() const { return rootCount_; }
-
-  // Nodes this engine entered during the last Analyse (its own count, not
+  // Nodes this engine entered during the last search (its own count, not
   // the reference's).
   std::uint64_t nodes() const { return nodes_; }
 
@@ -75,7 +72,7 @@ class FastEngine {
     if ((++nodes_ & 4095) == 0 && progressHook_ != nullptr)
       progressHook_(progressContext_);
   }
-  void Load(const Board& board);
+  void Begin(SearchState& state);
   bool Play(const Position& from, int side, Cell cell, Position& to) const;
   static int TipTerm(const Position& p);
   int TerminalScore(const Position& p, int final) const;
@@ -103,14 +100,9 @@ class FastEngine {
              int best, Cell move);
   static std::uint64_t NodeKey(const Position& p, int side, int passed);
 
-  void SortDescending(int n);
-  void SortAscending(int n);
-
   // Per search.
+  SearchState* state_ = nullptr;
   Position root_{};
-  std::array<Cell, kOnBoardCells> rootMoves_{};
-  std::array<std::int32_t, kOnBoardCells> rootScores_{};
-  int rootCount_ = 0;
   int mobilityWeight_ = 5;
   int discWeight_ = -10;
   std::uint64_t nodes_ = 0;
