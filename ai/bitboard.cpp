@@ -4,7 +4,7 @@ namespace lumovar::bits {
 namespace {
 
 Ray MakeRay(Cell cell, int direction) {
-  Ray ray;
+  Ray ray{};
   bool first[2] = {true, true};
   int index = 0;
   for (Cell c = StepFrom(cell, direction); IsOnBoard(c); c = StepFrom(c, direction)) {
@@ -24,7 +24,7 @@ Ray MakeRay(Cell cell, int direction) {
 }
 
 CellTable MakeCellTable() {
-  CellTable t;
+  CellTable t{};
   for (auto& lattice : t.cellAt) lattice.fill(static_cast<std::int16_t>(kNoCell));
   for (Cell c = 0; c < kSlots; ++c) {
     if (!IsOnBoard(c)) continue;

@@ -66,19 +66,27 @@ inline int SumBytes(std::uint64_t w) {
 inline std::uint64_t Low(Word w) { return static_cast<std::uint64_t>(w); }
 inline std::uint64_t High(Word w) { return static_cast<std::uint64_t>(w >> 64); }
 
+// Both halves are scanned and one answer picked, which spares a branch that
+// would often be guessed wrong.
 inline int LowestBit(Word w) {  // w != 0
-  return Low(w) != 0 ? __builtin_ctzll(Low(w)) : 64 + __builtin_ctzll(High(w));
+  const int low = __builtin_ctzll(Low(w) | (std::uint64_t{1} << 63));
+  const int high = 64 + __builtin_ctzll(High(w) | (std::uint64_t{1} << 63));
+  return Low(w) != 0 ? low : high;
 }
 inline int HighestBit(Word w) {  // w != 0
-  return High(w) != 0 ? 127 - __builtin_clzll(High(w)) : 63 - __builtin_clzll(Low(w));
+  const int high = 127 - __builtin_clzll(High(w) | 1);
+  const int low = 63 - __builtin_clzll(Low(w) | 1);
+  return High(w) != 0 ? high : low;
 }
 // Bits 0..n-1 (n in 0..127).
 inline Word Below(int n) { return (Word{1} << n) - 1; }
 // Bits above n (n below 127; every bit when n is negative).
 inline Word Above(int n) { return n < 0 ? ~Word{0} : ~Below(n + 1); }
 
+// Trivially constructible, so that arrays of positions cost nothing to set
+// up: CellSet{} is the empty set, a plain CellSet is uninitialised.
 struct CellSet {
-  Word part[2] = {0, 0};  // kDown, kUp
+  Word part[2];  // kDown, kUp
 
   bool Any() const { return (part[0] | part[1]) != 0; }
   bool Has(Cell cell) const {
@@ -155,7 +163,7 @@ inline CellSet OnBoard() { return kCells.onBoard; }
 inline Cell CellAt(int lattice, int bit) { return kCells.cellAt[lattice][bit]; }
 
 inline CellSet Single(Cell cell) {
-  CellSet s;
+  CellSet s{};
   s.Add(cell);
   return s;
 }
@@ -175,30 +183,40 @@ inline void ForEachCell(CellSet s, F&& f) {
 
 namespace detail {
 
-// Two and more steps at once (kPairs pairs of steps).
-template <int kDirection, int kPairs>
-inline CellSet Leap(const CellSet& s) {
-  constexpr int kShift = kPairs * kTwoSteps[kDirection];
-  return {{Shift<kShift>(s.part[0]), Shift<kShift>(s.part[1])}};
+// Spreads reach along runs of run cells within one lattice, in strides of
+// two, four and eight steps; runs longer than three are rare, so the longer
+// strides are skipped when no such run exists.
+template <int kDirection>
+inline Word Spread(Word reach, Word run) {
+  constexpr int kPair = kTwoSteps[kDirection];
+  reach |= run & Shift<kPair>(reach);
+  run &= Shift<kPair>(run);
+  if (run != 0) {
+    reach |= run & Shift<2 * kPair>(reach);
+    run &= Shift<2 * kPair>(run);
+    if (run != 0) reach |= run & Shift<4 * kPair>(reach);
+  }
+  return reach;
 }
 
 template <int kDirection>
-inline void AddMoves(const CellSet& own, const CellSet& opp,
-                     const CellSet& empty, CellSet& moves) {
-  // Spread the mover's panels along runs of the opponent's panels in
-  // doubling strides; the cell after a reached opponent panel closes a
-  // placement when it is empty. Runs longer than three are rare, so the
-  // longer strides are skipped when no such run exists.
-  CellSet reach = own | (opp & Step<kDirection>(own));
-  CellSet run = opp & Step<kDirection>(opp);
-  reach |= run & Leap<kDirection, 1>(reach);
-  run &= Leap<kDirection, 1>(run);
-  if (run.Any()) {
-    reach |= run & Leap<kDirection, 2>(reach);
-    run &= Leap<kDirection, 2>(run);
-    if (run.Any()) reach |= run & Leap<kDirection, 4>(reach);
-  }
-  moves |= Step<kDirection>(reach & opp) & empty;
+inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
+  // Spread the mover's panels along runs of the opponent's panels; the cell
+  // after a reached opponent panel closes a placement if it is empty (the
+  // caller masks with the empty cells). After the first step the spreading
+  // stays within each lattice, so the two are done one after the other.
+  constexpr int kUpToDownShift = kUpToDown[kDirection];
+  constexpr int kDownToUpShift = kDownToUp[kDirection];
+  const Word oppDown = opp.part[kDown];
+  const Word oppUp = opp.part[kUp];
+  const Word reachDown = Spread<kDirection>(
+      own.part[kDown] | (oppDown & Shift<kUpToDownShift>(own.part[kUp])),
+      oppDown & Shift<kUpToDownShift>(oppUp));
+  moves.part[kUp] |= Shift<kDownToUpShift>(reachDown & oppDown);
+  const Word reachUp = Spread<kDirection>(
+      own.part[kUp] | (oppUp & Shift<kDownToUpShift>(own.part[kDown])),
+      oppUp & Shift<kDownToUpShift>(oppDown));
+  moves.part[kDown] |= Shift<kUpToDownShift>(reachUp & oppUp);
 }
 
 // Adds the opponent's panels that a placement at cell turns along one
@@ -207,7 +225,7 @@ inline void AddMoves(const CellSet& own, const CellSet& opp,
 // bit scan, and the one nearer along the line is the stopper. The run turns
 // when the stopper is the mover's panel and the run is not empty.
 template <int kDirection>
-inline void AddFlips(const Ray& ray, int lattice, const CellSet& own,
+__attribute__((always_inline)) inline void AddFlips(const Ray& ray, int lattice, const CellSet& own,
                      const CellSet& opp, CellSet& flips) {
   const int other = lattice ^ 1;
   if ((opp.part[other] & ray.first) == 0) return;
@@ -249,14 +267,14 @@ inline void AddFlips(const Ray& ray, int lattice, const CellSet& own,
 // Empty cells where the owner of own may place against opp.
 inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
                           const CellSet& empty) {
-  CellSet moves;
-  detail::AddMoves<0>(own, opp, empty, moves);
-  detail::AddMoves<1>(own, opp, empty, moves);
-  detail::AddMoves<2>(own, opp, empty, moves);
-  detail::AddMoves<3>(own, opp, empty, moves);
-  detail::AddMoves<4>(own, opp, empty, moves);
-  detail::AddMoves<5>(own, opp, empty, moves);
-  return moves;
+  CellSet moves{};
+  detail::AddMoves<0>(own, opp, moves);
+  detail::AddMoves<1>(own, opp, moves);
+  detail::AddMoves<2>(own, opp, moves);
+  detail::AddMoves<3>(own, opp, moves);
+  detail::AddMoves<4>(own, opp, moves);
+  detail::AddMoves<5>(own, opp, moves);
+  return moves & empty;
 }
 
 // The opponent's panels that a placement at the empty cell would turn;
@@ -264,7 +282,7 @@ inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
 inline CellSet Flips(Cell cell, const CellSet& own, const CellSet& opp) {
   const auto& rays = kCells.rays[cell];
   const int lattice = LatticeOf(cell);
-  CellSet flips;
+  CellSet flips{};
   detail::AddFlips<0>(rays[0], lattice, own, opp, flips);
   detail::AddFlips<1>(rays[1], lattice, own, opp, flips);
   detail::AddFlips<2>(rays[2], lattice, own, opp, flips);

@@ -16,6 +16,12 @@ constexpr int kSentinel = 100100;
 // Beyond every score the search can produce.
 constexpr int kInfinity = 1 << 20;
 constexpr int kTableBits = 21;
+// The solver's last plies try every empty cell in turn.
+constexpr int kSmallEndgame = 2;
+// From this many empty cells on, the solver orders placements by the
+// opponent's exact number of replies, below by the empty cells next to the
+// mover's panels (where the replies must lie), which is far cheaper.
+constexpr int kCountReplies = 5;
 
 inline int Sign(int side) { return 1 - 2 * side; }
 
@@ -87,6 +93,7 @@ void FastEngine::Begin(SearchState& state) {
   root_.tips = TipTerm(root_);
 }
 
+template <bool kScored>
 bool FastEngine::Play(const Position& from, int side, Cell cell,
                       Position& to) const {
   const CellSet& own = from.panels[side];
@@ -98,17 +105,24 @@ bool FastEngine::Play(const Position& from, int side, Cell cell,
   to.panels[side] = own | changed;
   to.panels[side ^ 1] = bits::Without(opp, flips);
   int turned = 0;
-  int weight = 0;
-  for (int l = 0; l < 2; ++l) {
-    for (bits::Word w = flips.part[l]; w != 0; w &= w - 1) {
-      ++turned;
-      weight += kTables.weightAt[l][bits::LowestBit(w)];
+  if constexpr (kScored) {
+    int weight = 0;
+    for (int l = 0; l < 2; ++l) {
+      for (bits::Word w = flips.part[l]; w != 0; w &= w - 1) {
+        ++turned;
+        weight += kTables.weightAt[l][bits::LowestBit(w)];
+      }
     }
+    to.positional =
+        from.positional + Sign(side) * (cellWeight[cell] + 2 * weight);
+    to.tips = (changed & kTables.tipZone).Any() ? TipTerm(to) : from.tips;
+  } else {
+    turned = flips.Count();
+    to.positional = 0;
+    to.tips = 0;
   }
   to.count[side] = from.count[side] + turned + 1;
   to.count[side ^ 1] = from.count[side ^ 1] - turned;
-  to.positional = from.positional + Sign(side) * (cellWeight[cell] + 2 * weight);
-  to.tips = (changed & kTables.tipZone).Any() ? TipTerm(to) : from.tips;
   return true;
 }
 
@@ -204,18 +218,25 @@ int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
   bits::ForEachCell(moves, [&](Cell c) {
     Child& child = children[count];
     child.cell = c;
-    Play(p, side, c, child.pos);
-    if (c == hint) {
-      child.score = INT_MAX;
-    } else if (solve) {
+    if (solve) {
       // Fewest replies first: such lines are narrow and settle quickly.
+      // The replies are kept for the child's own node.
+      Play<false>(p, side, c, child.pos);
       const Position& q = child.pos;
-      child.score = -bits::LegalMoves(q.panels[side ^ 1], q.panels[side],
-                                      Empties(q.panels[0], q.panels[1]))
-                         .Count();
+      if (kOnBoardCells - q.count[0] - q.count[1] >= kCountReplies) {
+        child.replies = bits::LegalMoves(q.panels[side ^ 1], q.panels[side],
+                                         Empties(q.panels[0], q.panels[1]));
+        child.score = -child.replies.Count();
+        child.known = true;
+      } else {
+        child.score = -(Empties(q.panels[0], q.panels[1]) & bits::Neighbours(q.panels[side])).Count();
+        child.known = false;
+      }
     } else {
+      Play<true>(p, side, c, child.pos);
       child.score = sign * StaticScore(child.pos);
     }
+    if (c == hint) child.score = INT_MAX;
     // Insertion by score, best first; equal scores keep cell order.
     int j = count++;
     while (j > 0 && children[order[j - 1]].score < child.score) {
@@ -299,7 +320,7 @@ int FastEngine::SearchLeaves(const Position& p, int side, CellSet moves,
   for (int l = 0; l < 2; ++l) {
     for (bits::Word w = moves.part[l]; w != 0; w &= w - 1) {
       CountNode();
-      Play(p, side, bits::CellAt(l, bits::LowestBit(w)), child);
+      Play<true>(p, side, bits::CellAt(l, bits::LowestBit(w)), child);
       int v = TerminalScore(child, 0);
       if (v != kNotTerminal) {
         v *= sign;
@@ -312,11 +333,11 @@ int FastEngine::SearchLeaves(const Position& p, int side, CellSet moves,
             Empties(child.panels[0], child.panels[1]) & kTables.weighted;
         const int ceiling = v + mobilityWeight_ *
             (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
-        const int bottom = v - mobilityWeight_ *
-            (counted & bits::Neighbours(child.panels[side])).Count();
+        int bottom;
         if (ceiling <= std::max(floor, best)) {
           v = ceiling;
-        } else if (bottom >= beta) {
+        } else if ((bottom = v - mobilityWeight_ *
+                       (counted & bits::Neighbours(child.panels[side])).Count()) >= beta) {
           v = bottom;
         } else {
           v = sign * Evaluate(child);
@@ -332,12 +353,15 @@ int FastEngine::SearchLeaves(const Position& p, int side, CellSet moves,
 }
 
 int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
-                      int beta) {
+                      int beta, const CellSet* known) {
+  const int empties = kOnBoardCells - p.count[0] - p.count[1];
+  if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
   CountNode();
   const int sign = Sign(side);
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
-  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
+  const CellSet moves =
+      known != nullptr ? *known : bits::LegalMoves(own, opp, Empties(own, opp));
   if (!moves.Any()) {
     if (passed) return sign * (p.count[0] - p.count[1]);
     return -Solve(p, side ^ 1, 1, -beta, -alpha);
@@ -345,23 +369,6 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   int best = -kSentinel;
   if (best >= beta) return best;
-  const int empties = kOnBoardCells - p.count[0] - p.count[1];
-
-  if (empties <= 4) {
-    Position child;
-    bits::ForEachCell(moves, [&](Cell c) {
-      if (best >= beta || (passed && best > kSentinel)) return;
-      Play(p, side, c, child);
-      int v;
-      if (child.count[0] + child.count[1] >= kOnBoardCells) {
-        v = sign * (child.count[0] - child.count[1]);
-      } else {
-        v = -Solve(child, side ^ 1, 0, -beta, -std::max(floor, best));
-      }
-      if (v > best) best = v;
-    });
-    return best;
-  }
 
   const std::uint64_t key = NodeKey(p, side, passed);
   Entry* e = Probe(key);
@@ -386,12 +393,13 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     if (q.count[0] + q.count[1] >= kOnBoardCells) {
       v = sign * (q.count[0] - q.count[1]);
     } else {
+      const CellSet* replies = child.known ? &child.replies : nullptr;
       const int a = std::max(floor, best);
       if (k == 0) {
-        v = -Solve(q, side ^ 1, 0, -beta, -a);
+        v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
       } else {
-        v = -Solve(q, side ^ 1, 0, -a - 1, -a);
-        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a);
+        v = -Solve(q, side ^ 1, 0, -a - 1, -a, replies);
+        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
       }
     }
     if (v > best) {
@@ -402,6 +410,59 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   }
   Store(e, key, empties, floor, beta, best, bestMove);
   return best;
+}
+
+int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
+                           int beta) {
+  // Few empty cells: trying each of them is cheaper than listing the
+  // legal ones, and ordering or remembering positions does not pay.
+  CountNode();
+  const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  int best = -kSentinel;
+  bool moved = false;
+  const CellSet empty = Empties(p.panels[0], p.panels[1]);
+  const bool last = kOnBoardCells - p.count[0] - p.count[1] == 2;
+  Position child;
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = empty.part[l]; w != 0; w &= w - 1) {
+      const Cell c = bits::CellAt(l, bits::LowestBit(w));
+      if (!Play<false>(p, side, c, child)) continue;
+      moved = true;
+      int v;
+      if (last) {
+        CountNode();
+        const CellSet other = bits::Without(empty, bits::Single(c));
+        Cell rest = kNoCell;
+        bits::ForEachCell(other, [&](Cell r) { rest = r; });
+        v = sign * LastMove(child, side ^ 1, rest);
+      } else if (child.count[0] + child.count[1] >= kOnBoardCells) {
+        v = sign * (child.count[0] - child.count[1]);
+      } else {
+        v = -SolveSmall(child, side ^ 1, 0, -beta, -std::max(floor, best));
+      }
+      if (v > best) {
+        best = v;
+        if (best >= beta || (passed && best > kSentinel)) return best;
+      }
+    }
+  }
+  if (!moved) {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -SolveSmall(p, side ^ 1, 1, -beta, -alpha);
+  }
+  return best;
+}
+
+int FastEngine::LastMove(const Position& p, int side, Cell cell) const {
+  // The final panel difference once cell, the one empty cell, is settled:
+  // side places there if it can, else the opponent does, else nobody.
+  const int difference = p.count[0] - p.count[1];
+  for (int mover : {side, side ^ 1}) {
+    const CellSet flips = bits::Flips(cell, p.panels[mover], p.panels[mover ^ 1]);
+    if (flips.Any()) return difference + Sign(mover) * (2 * flips.Count() + 1);
+  }
+  return difference;
 }
 
 int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
@@ -424,7 +485,7 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
     Position child;
-    Play(p, side, c, child);
+    Play<true>(p, side, c, child);
     int v = TerminalScore(child, 0);
     if (v != kNotTerminal) {
       v *= sign;
@@ -468,7 +529,7 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
     Position child;
-    Play(p, side, c, child);
+    Play<false>(p, side, c, child);
     int v;
     if (child.count[0] + child.count[1] >= kOnBoardCells) {
       v = sign * (child.count[0] - child.count[1]);
@@ -497,7 +558,7 @@ void FastEngine::RootPass(int side, int n, int rem, bool solve) {
   int best = side == 0 ? -kSentinel : kSentinel;
   for (int i = 0; i < n; ++i) {
     Position child;
-    if (!Play(root_, side, state_->rootMoves[i], child)) continue;
+    if (!Play<true>(root_, side, state_->rootMoves[i], child)) continue;
     int v = TerminalScore(child, 0);
     if (v == kNotTerminal) {
       v = solve ? SolveRootChild(child, side ^ 1, best)

@@ -63,9 +63,10 @@ class FastEngine {
   // A placement with the position it leads to.
   struct Child {
     Position pos;
+    bits::CellSet replies;  // the opponent's placements (solver only)
     Cell cell;
-    int score;  // ordering key, or the leaf score
-    bool terminal;
+    int score;  // ordering key
+    bool known;  // replies filled in
   };
 
   void CountNode() {
@@ -73,6 +74,10 @@ class FastEngine {
       progressHook_(progressContext_);
   }
   void Begin(SearchState& state);
+  // Plays side at the empty cell into to; false (and to unspecified) when
+  // the placement is illegal. Without kScored only panels and counts are
+  // kept, as the solver needs no evaluation.
+  template <bool kScored>
   bool Play(const Position& from, int side, Cell cell, Position& to) const;
   static int TipTerm(const Position& p);
   int TerminalScore(const Position& p, int final) const;
@@ -89,7 +94,12 @@ class FastEngine {
              int beta);
   int SearchLeaves(const Position& p, int side, bits::CellSet moves,
                    int passed, int floor, int beta);
-  int Solve(const Position& p, int side, int passed, int alpha, int beta);
+  // moves: side's legal placements in p when the caller knows them.
+  int Solve(const Position& p, int side, int passed, int alpha, int beta,
+            const bits::CellSet* moves = nullptr);
+  int SolveSmall(const Position& p, int side, int passed, int alpha, int beta);
+  // Player 1's final lead with one empty cell left, side to move.
+  int LastMove(const Position& p, int side, Cell cell) const;
   // Plays every placement of moves into children, best first for the
   // search; returns their number.
   int ListChildren(const Position& p, int side, bits::CellSet moves, Cell hint,

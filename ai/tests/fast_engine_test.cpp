@@ -16,7 +16,7 @@ namespace {
 using bits::CellSet;
 
 CellSet PanelsOf(const Board& b, Owner o) {
-  CellSet s;
+  CellSet s{};
   for (Cell c = 0; c < kSlots; ++c)
     if (b[c] == o) s.Add(c);
   return s;
@@ -60,10 +60,10 @@ TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
     for (int player = 1; player <= 2; ++player) {
       const CellSet& own = panels[player - 1];
       const CellSet& opp = panels[2 - player];
-      CellSet legal;
+      CellSet legal{};
       for (Cell c = 0; c < kSlots; ++c) {
         if (b[c] != kEmpty) continue;
-        CellSet turned;
+        CellSet turned{};
         if (LegalMaskAt(c, b) & player) {
           legal.Add(c);
           Board after = b;
