@@ -22,6 +22,10 @@ constexpr int kSmallEndgame = 2;
 // opponent's exact number of replies, below by the empty cells next to the
 // mover's panels (where the replies must lie), which is far cheaper.
 constexpr int kCountReplies = 5;
+// Remaining depth (search) and empty cells (solver) from which a node first
+// looks up its children's remembered values for a refutation.
+constexpr int kCutoffLookahead = 3;
+constexpr int kSolveCutoffLookahead = 8;
 
 inline int Sign(int side) { return 1 - 2 * side; }
 
@@ -284,6 +288,18 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
   const int count = ListChildren(p, side, moves, hint, false, children, order);
+  if (rem >= kCutoffLookahead) {
+    // A child already known to refute this node ends it at once.
+    for (int k = 0; k < count; ++k) {
+      const Position& q = children[order[k]].pos;
+      if (TerminalScore(q, 0) != kNotTerminal) continue;
+      const std::uint64_t ck = NodeKey(q, side ^ 1, 0);
+      const Entry& ce = table_[ck & tableMask_];
+      if (ce.key == ck && ce.generation == generation_ && ce.rem == rem - 1 &&
+          -ce.upper >= beta)
+        return -ce.upper;
+    }
+  }
   Cell bestMove = kNoCell;
   for (int k = 0; k < count; ++k) {
     const Child& child = children[order[k]];
@@ -385,6 +401,19 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
   const int count = ListChildren(p, side, moves, hint, true, children, order);
+  if (empties >= kSolveCutoffLookahead) {
+    // A child already known to refute this node ends it at once.
+    for (int k = 0; k < count; ++k) {
+      const Position& q = children[order[k]].pos;
+      if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
+      const std::uint64_t ck = NodeKey(q, side ^ 1, 0);
+      const Entry& ce = table_[ck & tableMask_];
+      if (ce.key == ck && ce.generation == generation_ && ce.rem == empties - 1 &&
+          -ce.upper >= beta) {
+        return -ce.upper;
+      }
+    }
+  }
   Cell bestMove = kNoCell;
   for (int k = 0; k < count; ++k) {
     const Child& child = children[order[k]];
@@ -480,7 +509,6 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
   // comparisons become "greater than".
   const int limit = sign * bound;
   int best = -kSentinel;
-  bool searched = false;
   for (int i = 0; i < state_->rootCount; ++i) {
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
@@ -493,17 +521,10 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
       CountNode();
       v = sign * Evaluate(child);
     } else {
-      // The reply's value matters only when it beats best, and then exactly.
-      int r;
-      if (searched) {
-        r = Search(child, side ^ 1, rem - 1, 0, -best - 1, -best);
-        if (r >= -best) continue;
-        r = Search(child, side ^ 1, rem - 1, 0, -kInfinity, r + 1);
-      } else {
-        searched = true;
-        r = Search(child, side ^ 1, rem - 1, 0, -kInfinity, -best);
-        if (r >= -best) continue;
-      }
+      // The reply's value matters only when it beats best, and then
+      // exactly: anything at or below best may come back as a bound.
+      const int r = Search(child, side ^ 1, rem - 1, 0, -kInfinity, -best);
+      if (r >= -best) continue;
       v = -r;
     }
     if (v > best) {
@@ -524,7 +545,6 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
 
   const int limit = sign * bound;
   int best = -kSentinel;
-  bool searched = false;
   for (int i = 0; i < state_->rootCount; ++i) {
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
@@ -534,16 +554,8 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
     if (child.count[0] + child.count[1] >= kOnBoardCells) {
       v = sign * (child.count[0] - child.count[1]);
     } else {
-      int r;
-      if (searched) {
-        r = Solve(child, side ^ 1, 0, -best - 1, -best);
-        if (r >= -best) continue;
-        r = Solve(child, side ^ 1, 0, -kInfinity, r + 1);
-      } else {
-        searched = true;
-        r = Solve(child, side ^ 1, 0, -kInfinity, -best);
-        if (r >= -best) continue;
-      }
+      const int r = Solve(child, side ^ 1, 0, -kInfinity, -best);
+      if (r >= -best) continue;
       v = -r;
     }
     if (v > best) {
