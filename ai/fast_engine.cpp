@@ -257,6 +257,29 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   CountNode();
   const int sign = Sign(side);
   if (rem == 0) return sign * Evaluate(p);
+  // After a pass the node stops at the first value beyond the sentinel, so
+  // values up to the sentinel must be told apart from those above it.
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+
+  // Only nodes with a placement are remembered, so a remembered value is
+  // good before the placements are even listed.
+  std::uint64_t key = 0;
+  Entry* e = nullptr;
+  Cell hint = kNoCell;
+  if (rem >= 2) {
+    key = NodeKey(p, side, passed);
+    e = Probe(key);
+    if (e->key == key && e->generation == generation_) {
+      if (e->move != 255) hint = e->move;
+      if (e->rem == rem) {
+        if (e->lower >= beta) return e->lower;
+        if (e->upper <= floor) return e->upper;
+        if (e->lower == e->upper) return e->lower;
+      }
+    }
+  }
+
+  if (rem == 1) return SearchLeaves(p, side, passed, alpha, beta);
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
   const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
@@ -264,26 +287,8 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
     if (passed) return sign * TerminalScore(p, 1);
     return -Search(p, side ^ 1, rem, 1, -beta, -alpha);
   }
-
-  // After a pass the node stops at the first value beyond the sentinel, so
-  // values up to the sentinel must be told apart from those above it.
-  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   int best = -kSentinel;
   if (best >= beta) return best;
-
-  if (rem == 1) return SearchLeaves(p, side, moves, passed, floor, beta);
-
-  const std::uint64_t key = NodeKey(p, side, passed);
-  Entry* e = Probe(key);
-  Cell hint = kNoCell;
-  if (e->key == key && e->generation == generation_) {
-    if (e->move != 255) hint = e->move;
-    if (e->rem == rem) {
-      if (e->lower >= beta) return e->lower;
-      if (e->upper <= floor) return e->upper;
-      if (e->lower == e->upper) return e->lower;
-    }
-  }
 
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
@@ -325,18 +330,29 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   return best;
 }
 
-int FastEngine::SearchLeaves(const Position& p, int side, CellSet moves,
-                             int passed, int floor, int beta) {
-  // Every child is a leaf. A child whose score cannot reach past what is
-  // already known gets that ceiling instead of its mobility count: the
-  // node's result then stays exact above floor, and an upper bound below.
+int FastEngine::SearchLeaves(const Position& p, int side, int passed,
+                             int alpha, int beta) {
+  // Every child is a leaf. The placements are found by trying the empty
+  // cells next to the opponent's panels, which is cheaper than listing
+  // them first when a child often settles the node. A child whose score
+  // cannot reach past what is already known gets that ceiling instead of
+  // its mobility count: the node's result then stays exact above floor,
+  // and an upper bound below.
   const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  const CellSet candidates =
+      Empties(p.panels[0], p.panels[1]) & bits::Neighbours(p.panels[side ^ 1]);
   int best = -kSentinel;
+  bool moved = false;
   Position child;
   for (int l = 0; l < 2; ++l) {
-    for (bits::Word w = moves.part[l]; w != 0; w &= w - 1) {
+    for (bits::Word w = candidates.part[l]; w != 0; w &= w - 1) {
+      if (!Play<true>(p, side, bits::CellAt(l, bits::LowestBit(w)), child)) continue;
+      if (!moved) {
+        moved = true;
+        if (best >= beta) return best;
+      }
       CountNode();
-      Play<true>(p, side, bits::CellAt(l, bits::LowestBit(w)), child);
       int v = TerminalScore(child, 0);
       if (v != kNotTerminal) {
         v *= sign;
@@ -365,6 +381,10 @@ int FastEngine::SearchLeaves(const Position& p, int side, CellSet moves,
       }
     }
   }
+  if (!moved) {
+    if (passed) return sign * TerminalScore(p, 1);
+    return -Search(p, side ^ 1, 1, 1, -beta, -alpha);
+  }
   return best;
 }
 
@@ -374,18 +394,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
   CountNode();
   const int sign = Sign(side);
-  const CellSet& own = p.panels[side];
-  const CellSet& opp = p.panels[side ^ 1];
-  const CellSet moves =
-      known != nullptr ? *known : bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) {
-    if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, 1, -beta, -alpha);
-  }
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  int best = -kSentinel;
-  if (best >= beta) return best;
-
   const std::uint64_t key = NodeKey(p, side, passed);
   Entry* e = Probe(key);
   Cell hint = kNoCell;
@@ -397,6 +406,16 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (e->lower == e->upper) return e->lower;
     }
   }
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves =
+      known != nullptr ? *known : bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+  }
+  int best = -kSentinel;
+  if (best >= beta) return best;
 
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];

@@ -92,8 +92,8 @@ class FastEngine {
   int SolveRootChild(const Position& p, int side, int bound);
   int Search(const Position& p, int side, int rem, int passed, int alpha,
              int beta);
-  int SearchLeaves(const Position& p, int side, bits::CellSet moves,
-                   int passed, int floor, int beta);
+  int SearchLeaves(const Position& p, int side, int passed, int alpha,
+                   int beta);
   // moves: side's legal placements in p when the caller knows them.
   int Solve(const Position& p, int side, int passed, int alpha, int beta,
             const bits::CellSet* moves = nullptr);
