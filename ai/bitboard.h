@@ -262,7 +262,57 @@ __attribute__((always_inline)) inline void AddFlips(const Ray& ray, int lattice,
   }
 }
 
+// Whether a placement at cell turns anything along one direction.
+template <int kDirection>
+__attribute__((always_inline)) inline bool Captures(const Ray& ray, int lattice,
+                                                    const CellSet& own,
+                                                    const CellSet& opp) {
+  const int other = lattice ^ 1;
+  if ((opp.part[other] & ray.first) == 0) return false;
+  const Word oddStop = ray.odd & ~opp.part[other];
+  const Word evenStop = ray.even & ~opp.part[lattice];
+  if (kTwoSteps[kDirection] > 0) {
+    const int oddDist = oddStop != 0 ? LowestBit(oddStop) - ray.oddStart : 1000;
+    const int evenDist = evenStop != 0 ? LowestBit(evenStop) - ray.evenStart : 1000;
+    if (oddDist <= evenDist)
+      return oddDist != 1000 && ((own.part[other] >> (ray.oddStart + oddDist)) & 1) != 0;
+    return ((own.part[lattice] >> (ray.evenStart + evenDist)) & 1) != 0;
+  }
+  const int oddDist = oddStop != 0 ? ray.oddStart - HighestBit(oddStop) : 1000;
+  const int evenDist = evenStop != 0 ? ray.evenStart - HighestBit(evenStop) : 1000;
+  if (oddDist <= evenDist)
+    return oddDist != 1000 && ((own.part[other] >> (ray.oddStart - oddDist)) & 1) != 0;
+  return ((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) != 0;
+}
+
 }  // namespace detail
+
+// Whether the owner of own may place at the empty cell.
+inline bool CanPlace(Cell cell, const CellSet& own, const CellSet& opp) {
+  const auto& rays = kCells.rays[cell];
+  const int lattice = LatticeOf(cell);
+  return detail::Captures<0>(rays[0], lattice, own, opp) ||
+         detail::Captures<1>(rays[1], lattice, own, opp) ||
+         detail::Captures<2>(rays[2], lattice, own, opp) ||
+         detail::Captures<3>(rays[3], lattice, own, opp) ||
+         detail::Captures<4>(rays[4], lattice, own, opp) ||
+         detail::Captures<5>(rays[5], lattice, own, opp);
+}
+
+// LegalMoves by trying each candidate cell: cheaper when few cells are
+// empty.
+inline CellSet LegalMovesAmong(const CellSet& own, const CellSet& opp,
+                               const CellSet& empty) {
+  CellSet moves{};
+  const CellSet candidates = empty & Neighbours(opp);
+  for (int l = 0; l < 2; ++l) {
+    for (Word w = candidates.part[l]; w != 0; w &= w - 1) {
+      const int bit = LowestBit(w);
+      if (CanPlace(CellAt(l, bit), own, opp)) moves.part[l] |= Word{1} << bit;
+    }
+  }
+  return moves;
+}
 
 // Empty cells where the owner of own may place against opp.
 inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,

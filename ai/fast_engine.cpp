@@ -22,6 +22,9 @@ constexpr int kSmallEndgame = 2;
 // opponent's exact number of replies, below by the empty cells next to the
 // mover's panels (where the replies must lie), which is far cheaper.
 constexpr int kCountReplies = 5;
+// Up to this many empty cells, placements are found by trying the cells
+// next to the opponent one by one rather than by spreading along lines.
+constexpr int kFewEmpty = 12;
 // Remaining depth (search) and empty cells (solver) from which a node first
 // looks up its children's remembered values for a refutation.
 constexpr int kCutoffLookahead = 3;
@@ -227,8 +230,12 @@ int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
       // The replies are kept for the child's own node.
       Play<false>(p, side, c, child.pos);
       const Position& q = child.pos;
-      if (kOnBoardCells - q.count[0] - q.count[1] >= kCountReplies) {
-        child.replies = bits::LegalMoves(q.panels[side ^ 1], q.panels[side],
+      const int left = kOnBoardCells - q.count[0] - q.count[1];
+      if (left >= kCountReplies) {
+        child.replies = left <= kFewEmpty
+            ? bits::LegalMovesAmong(q.panels[side ^ 1], q.panels[side],
+                                    Empties(q.panels[0], q.panels[1]))
+            : bits::LegalMoves(q.panels[side ^ 1], q.panels[side],
                                          Empties(q.panels[0], q.panels[1]));
         child.score = -child.replies.Count();
         child.known = true;
@@ -409,7 +416,9 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
   const CellSet moves =
-      known != nullptr ? *known : bits::LegalMoves(own, opp, Empties(own, opp));
+      known != nullptr ? *known
+      : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
+                           : bits::LegalMoves(own, opp, Empties(own, opp));
   if (!moves.Any()) {
     if (passed) return sign * (p.count[0] - p.count[1]);
     return -Solve(p, side ^ 1, 1, -beta, -alpha);

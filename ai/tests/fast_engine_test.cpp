@@ -73,8 +73,11 @@ TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
         }
         ASSERT_EQ(bits::Flips(c, own, opp), turned)
             << FormatPosition(b) << " cell " << c << " player " << player;
+        ASSERT_EQ(bits::CanPlace(c, own, opp), legal.Has(c));
       }
       ASSERT_EQ(bits::LegalMoves(own, opp, empty), legal)
+          << FormatPosition(b) << " player " << player;
+      ASSERT_EQ(bits::LegalMovesAmong(own, opp, empty), legal)
           << FormatPosition(b) << " player " << player;
     }
   }
