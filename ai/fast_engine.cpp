@@ -33,7 +33,8 @@ constexpr int kSolveCutoffLookahead = 8;
 inline int Sign(int side) { return 1 - 2 * side; }
 
 struct Tables {
-  std::array<std::array<int, bits::kLatticeBits>, 2> weightAt;
+  CellSet weight20, weight100, weight0;  // on-board cells by weight
+  CellSet rareWeight;                    // weight 100 or 0
   CellSet weighted;  // on-board cells whose weight is not 0
   CellSet tips;
   CellSet tipNeighbours;
@@ -44,12 +45,15 @@ Tables MakeTables() {
   Tables t{};
   for (Cell c = 0; c < kSlots; ++c) {
     if (!IsOnBoard(c)) continue;
-    t.weightAt[bits::LatticeOf(c)][bits::LatticeBit(c)] = cellWeight[c];
+    if (cellWeight[c] == 20) t.weight20.Add(c);
+    if (cellWeight[c] == 100) t.weight100.Add(c);
+    if (cellWeight[c] == 0) t.weight0.Add(c);
     if (cellWeight[c] != 0) t.weighted.Add(c);
   }
   for (Cell tip : tipCells) t.tips.Add(tip);
   for (Cell n : tipNeighbours) t.tipNeighbours.Add(n);
   t.tipZone = t.tips | t.tipNeighbours;
+  t.rareWeight = t.weight100 | t.weight0;
   return t;
 }
 
@@ -111,20 +115,19 @@ bool FastEngine::Play(const Position& from, int side, Cell cell,
   changed.Add(cell);
   to.panels[side] = own | changed;
   to.panels[side ^ 1] = bits::Without(opp, flips);
-  int turned = 0;
+  const int turned = flips.Count();
   if constexpr (kScored) {
-    int weight = 0;
-    for (int l = 0; l < 2; ++l) {
-      for (bits::Word w = flips.part[l]; w != 0; w &= w - 1) {
-        ++turned;
-        weight += kTables.weightAt[l][bits::LowestBit(w)];
-      }
-    }
+    // Turned panels weigh 1, 20, 100 or 0 (a tip never turns); the heavier
+    // and the empty weights are rare, so their counts are skipped when none
+    // turned.
+    int weight = turned + 19 * (flips & kTables.weight20).Count();
+    if ((flips & kTables.rareWeight).Any())
+      weight += 99 * (flips & kTables.weight100).Count() -
+                (flips & kTables.weight0).Count();
     to.positional =
         from.positional + Sign(side) * (cellWeight[cell] + 2 * weight);
     to.tips = (changed & kTables.tipZone).Any() ? TipTerm(to) : from.tips;
   } else {
-    turned = flips.Count();
     to.positional = 0;
     to.tips = 0;
   }
