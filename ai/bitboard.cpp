@@ -32,7 +32,10 @@ CellTable MakeCellTable() {
     t.onBoard.Add(c);
     for (int d = 0; d < kDirections; ++d) t.rays[c][d] = MakeRay(c, d);
   }
-  return t;
+  // Built in a local and copied out: when a global was built in place, GCC
+  // 12 dropped stores that followed calls made on its members.
+  const CellTable built = t;
+  return built;
 }
 
 }  // namespace

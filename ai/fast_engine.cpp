@@ -54,7 +54,10 @@ Tables MakeTables() {
   for (Cell n : tipNeighbours) t.tipNeighbours.Add(n);
   t.tipZone = t.tips | t.tipNeighbours;
   t.rareWeight = t.weight100 | t.weight0;
-  return t;
+  // Built in a local and copied out: when the global itself was built in
+  // place, GCC 12 dropped stores that followed calls made on its members.
+  const Tables built = t;
+  return built;
 }
 
 // The board's tables and the weights are constants, so this may read them
@@ -84,6 +87,7 @@ FastEngine::~FastEngine() = default;
 
 void FastEngine::Begin(SearchState& state) {
   state_ = &state;
+  for (auto& k : killers_) k.fill(static_cast<std::int16_t>(kNoCell));
   mobilityWeight_ = state.mobilityWeight;
   discWeight_ = state.discWeight;
   nodes_ = 0;
@@ -300,9 +304,50 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   int best = -kSentinel;
   if (best >= beta) return best;
 
+  // Searches one child; true when it settles the node.
+  Cell bestMove = kNoCell;
+  int searched = 0;
+  const auto visit = [&](const Position& q, Cell cell) {
+    int v = TerminalScore(q, 0);
+    if (v != kNotTerminal) {
+      v *= sign;
+    } else {
+      const int a = std::max(floor, best);
+      if (searched == 0) {
+        v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+      } else {
+        v = -Search(q, side ^ 1, rem - 1, 0, -a - 1, -a);
+        if (v > a && v < beta) v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+      }
+    }
+    ++searched;
+    if (v > best) {
+      best = v;
+      bestMove = cell;
+      if (best >= beta || (passed && best > kSentinel)) return true;
+    }
+    return false;
+  };
+  const auto settle = [&]() {
+    if (best >= beta && bestMove != kNoCell) killers_[side][rem] = static_cast<std::int16_t>(bestMove);
+    Store(e, key, rem, floor, beta, best, bestMove);
+    return best;
+  };
+
+  // The remembered best placement, or else the one that last refuted a
+  // node at this depth, goes first, before the others are even played: it
+  // settles most nodes alone.
+  const Cell first = hint != kNoCell ? hint : killers_[side][rem];
+  CellSet rest = moves;
+  if (first != kNoCell && moves.Has(first)) {
+    Position q;
+    Play<true>(p, side, first, q);
+    rest = bits::Without(moves, bits::Single(first));
+    if (visit(q, first) || !rest.Any()) return settle();
+  }
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
-  const int count = ListChildren(p, side, moves, hint, false, children, order);
+  const int count = ListChildren(p, side, rest, hint, false, children, order);
   if (rem >= kCutoffLookahead) {
     // A child already known to refute this node ends it at once.
     for (int k = 0; k < count; ++k) {
@@ -315,29 +360,11 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
         return -ce.upper;
     }
   }
-  Cell bestMove = kNoCell;
   for (int k = 0; k < count; ++k) {
     const Child& child = children[order[k]];
-    int v = TerminalScore(child.pos, 0);
-    if (v != kNotTerminal) {
-      v *= sign;
-    } else {
-      const int a = std::max(floor, best);
-      if (k == 0) {
-        v = -Search(child.pos, side ^ 1, rem - 1, 0, -beta, -a);
-      } else {
-        v = -Search(child.pos, side ^ 1, rem - 1, 0, -a - 1, -a);
-        if (v > a && v < beta) v = -Search(child.pos, side ^ 1, rem - 1, 0, -beta, -a);
-      }
-    }
-    if (v > best) {
-      best = v;
-      bestMove = child.cell;
-      if (best >= beta || (passed && best > kSentinel)) break;
-    }
+    if (visit(child.pos, child.cell)) break;
   }
-  Store(e, key, rem, floor, beta, best, bestMove);
-  return best;
+  return settle();
 }
 
 int FastEngine::SearchLeaves(const Position& p, int side, int passed,
