@@ -552,6 +552,28 @@ int FastEngine::LastMove(const Position& p, int side, Cell cell) const {
   return difference;
 }
 
+// A root child's loop keeps the reference's exact best and stops at the
+// first reply whose value passes the root's best (limit). So a reply's value
+// matters exactly only when it beats best: at or below best any bound will
+// do; above limit it is the final value and must be exact; in between it is
+// exact. One window search settles which, and only a reply above limit is
+// searched again, from limit up. search(alpha, beta) is the reply's
+// fail-soft value from the replier's side; the result is from this side,
+// and is at most best when the reply does not beat it.
+template <class SearchReply>
+int FastEngine::ReplyValue(int best, int limit, SearchReply&& search) {
+  if (best > limit) {
+    // The loop stops after this reply whatever it is worth (the root's best
+    // lies beyond the sentinel).
+    const int r = search(-kInfinity, -best);
+    return r >= -best ? best : -r;
+  }
+  const int r = search(-(limit + 1), -best);
+  if (r >= -best) return best;
+  if (r > -(limit + 1)) return -r;
+  return -search(-kInfinity, r + 1);
+}
+
 int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
   CountNode();
   if (rem == 0) return Evaluate(p);
@@ -579,16 +601,12 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
       CountNode();
       v = sign * Evaluate(child);
     } else {
-      // The reply's value matters only when it beats best, and then
-      // exactly: anything at or below best may come back as a bound.
-      const int r = Search(child, side ^ 1, rem - 1, 0, -kInfinity, -best);
-      if (r >= -best) continue;
-      v = -r;
+      v = ReplyValue(best, limit, [&](int alpha, int beta) {
+        return Search(child, side ^ 1, rem - 1, 0, alpha, beta);
+      });
     }
-    if (v > best) {
-      best = v;
-      if (best > limit) break;
-    }
+    if (v > best) best = v;
+    if (best > limit) break;
   }
   return sign * best;
 }
@@ -612,14 +630,12 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
     if (child.count[0] + child.count[1] >= kOnBoardCells) {
       v = sign * (child.count[0] - child.count[1]);
     } else {
-      const int r = Solve(child, side ^ 1, 0, -kInfinity, -best);
-      if (r >= -best) continue;
-      v = -r;
+      v = ReplyValue(best, limit, [&](int alpha, int beta) {
+        return Solve(child, side ^ 1, 0, alpha, beta);
+      });
     }
-    if (v > best) {
-      best = v;
-      if (best > limit) break;
-    }
+    if (v > best) best = v;
+    if (best > limit) break;
   }
   return sign * best;
 }

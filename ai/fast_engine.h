@@ -89,6 +89,8 @@ class FastEngine {
 
   void RootPass(int side, int n, int rem, bool solve);
   int RootChild(const Position& p, int side, int rem, int bound);
+  template <class SearchReply>
+  int ReplyValue(int best, int limit, SearchReply&& search);
   int SolveRootChild(const Position& p, int side, int bound);
   int Search(const Position& p, int side, int rem, int passed, int alpha,
              int beta);
