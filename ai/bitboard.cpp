@@ -1,5 +1,7 @@
 #include "ai/bitboard.h"
 
+#include "ai/weights.h"
+
 namespace lumovar::bits {
 namespace {
 
@@ -30,7 +32,14 @@ CellTable MakeCellTable() {
     if (!IsOnBoard(c)) continue;
     t.cellAt[LatticeOf(c)][LatticeBit(c)] = static_cast<std::int16_t>(c);
     t.onBoard.Add(c);
-    for (int d = 0; d < kDirections; ++d) t.rays[c][d] = MakeRay(c, d);
+    for (int d = 0; d < kDirections; ++d) {
+      t.rays[c][d] = MakeRay(c, d);
+      int n = 0, sum = 0;
+      for (Cell x = StepFrom(c, d); IsOnBoard(x); x = StepFrom(x, d)) {
+        sum += cellWeight[x];
+        t.runWeights[c][d][++n] = static_cast<std::int16_t>(sum);
+      }
+    }
   }
   // Built in a local and copied out: when a global was built in place, GCC
   // 12 dropped stores that followed calls made on its members.
@@ -40,8 +49,8 @@ CellTable MakeCellTable() {
 
 }  // namespace
 
-// The board's own tables are constants, so this may read them while the
-// program starts.
+// The board's tables and the weights are constants, so this may read them
+// while the program starts.
 const CellTable kCells = MakeCellTable();
 
 }  // namespace lumovar::bits

@@ -144,7 +144,7 @@ inline CellSet Neighbours(const CellSet& s) {
 // ones in the cell's own lattice; along the line each half runs through its
 // lattice in steps of kTwoSteps, so the first cell of a half is at its
 // lowest bit when the steps are positive and at its highest otherwise.
-struct Ray {
+struct alignas(64) Ray {  // one cache line
   Word odd = 0;
   Word even = 0;
   Word first = 0;  // the first cell alone
@@ -152,10 +152,14 @@ struct Ray {
   std::int16_t evenStart = 0;
 };
 
+// Sum of the first n positional weights along each line, n = 0..16.
+using RunWeights = std::array<std::array<std::int16_t, kLongestLine + 1>, kDirections>;
+
 struct CellTable {
   std::array<std::array<std::int16_t, kLatticeBits>, 2> cellAt{};
   CellSet onBoard;
   std::array<std::array<Ray, kDirections>, kSlots> rays{};
+  std::array<RunWeights, kSlots> runWeights{};
 };
 extern const CellTable kCells;
 
@@ -220,15 +224,17 @@ inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
 }
 
 // Adds the opponent's panels that a placement at cell turns along one
-// direction. The walk stops at the first cell of the line that is not the
+// direction, and returns how many. The walk stops at the first cell of the line that is not the
 // opponent's; each half of the line finds its own first such cell with one
 // bit scan, and the one nearer along the line is the stopper. The run turns
 // when the stopper is the mover's panel and the run is not empty.
 template <int kDirection>
-__attribute__((always_inline)) inline void AddFlips(const Ray& ray, int lattice, const CellSet& own,
+__attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, const CellSet& own,
                      const CellSet& opp, CellSet& flips) {
+  constexpr int kPair = kTwoSteps[kDirection] > 0 ? kTwoSteps[kDirection]
+                                                  : -kTwoSteps[kDirection];
   const int other = lattice ^ 1;
-  if ((opp.part[other] & ray.first) == 0) return;
+  if ((opp.part[other] & ray.first) == 0) return 0;
   const Word oddStop = ray.odd & ~opp.part[other];
   const Word evenStop = ray.even & ~opp.part[lattice];
   if (kTwoSteps[kDirection] > 0) {
@@ -238,26 +244,30 @@ __attribute__((always_inline)) inline void AddFlips(const Ray& ray, int lattice,
     const int evenDist = evenStop != 0 ? LowestBit(evenStop) - ray.evenStart : 1000;
     if (oddDist <= evenDist) {
       if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart + oddDist)) & 1) == 0)
-        return;
+        return 0;
       flips.part[other] |= ray.odd & Below(ray.oddStart + oddDist);
       flips.part[lattice] |= ray.even & Below(ray.evenStart + oddDist);
+      return 2 * (oddDist / kPair);
     } else {
-      if (((own.part[lattice] >> (ray.evenStart + evenDist)) & 1) == 0) return;
+      if (((own.part[lattice] >> (ray.evenStart + evenDist)) & 1) == 0) return 0;
       flips.part[lattice] |= ray.even & Below(ray.evenStart + evenDist);
       flips.part[other] |= ray.odd & Below(ray.oddStart + evenDist + 1);
+      return 2 * (evenDist / kPair) + 1;
     }
   } else {
     const int oddDist = oddStop != 0 ? ray.oddStart - HighestBit(oddStop) : 1000;
     const int evenDist = evenStop != 0 ? ray.evenStart - HighestBit(evenStop) : 1000;
     if (oddDist <= evenDist) {
       if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart - oddDist)) & 1) == 0)
-        return;
+        return 0;
       flips.part[other] |= ray.odd & Above(ray.oddStart - oddDist);
       flips.part[lattice] |= ray.even & Above(ray.evenStart - oddDist);
+      return 2 * (oddDist / kPair);
     } else {
-      if (((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) == 0) return;
+      if (((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) == 0) return 0;
       flips.part[lattice] |= ray.even & Above(ray.evenStart - evenDist);
       flips.part[other] |= ray.odd & Above(ray.oddStart - evenDist - 1);
+      return 2 * (evenDist / kPair) + 1;
     }
   }
 }
@@ -325,6 +335,40 @@ inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
   detail::AddMoves<4>(own, opp, moves);
   detail::AddMoves<5>(own, opp, moves);
   return moves & empty;
+}
+
+// What a placement at an empty cell turns: the panels, their number and
+// the sum of their positional weights (no panels when it is illegal).
+struct Turned {
+  CellSet panels;
+  int count;
+  int weight;
+};
+
+inline Turned FlipsCounted(Cell cell, const CellSet& own, const CellSet& opp) {
+  const auto& rays = kCells.rays[cell];
+  const int lattice = LatticeOf(cell);
+  Turned t{CellSet{}, 0, 0};
+  const int r0 = detail::AddFlips<0>(rays[0], lattice, own, opp, t.panels);
+  const int r1 = detail::AddFlips<1>(rays[1], lattice, own, opp, t.panels);
+  const int r2 = detail::AddFlips<2>(rays[2], lattice, own, opp, t.panels);
+  const int r3 = detail::AddFlips<3>(rays[3], lattice, own, opp, t.panels);
+  const int r4 = detail::AddFlips<4>(rays[4], lattice, own, opp, t.panels);
+  const int r5 = detail::AddFlips<5>(rays[5], lattice, own, opp, t.panels);
+  const auto& w = kCells.runWeights[cell];
+  // Two directions that leave the cell across the same side share their
+  // first cell, which turns once even when both runs turn: directions 0-1,
+  // 2-3 and 4-5 from a down cell, 1-2, 3-4 and 5-0 from an up cell.
+  const int a = (r0 != 0) & (r1 != 0), b = (r2 != 0) & (r3 != 0), c = (r4 != 0) & (r5 != 0);
+  const int d = (r1 != 0) & (r2 != 0), e = (r3 != 0) & (r4 != 0), f = (r5 != 0) & (r0 != 0);
+  const int shared = lattice == kDown ? a + b + c : d + e + f;
+  const int sharedWeight = lattice == kDown
+                               ? a * w[0][1] + b * w[2][1] + c * w[4][1]
+                               : d * w[1][1] + e * w[3][1] + f * w[5][1];
+  t.count = r0 + r1 + r2 + r3 + r4 + r5 - shared;
+  t.weight = w[0][r0] + w[1][r1] + w[2][r2] + w[3][r3] + w[4][r4] + w[5][r5] -
+             sharedWeight;
+  return t;
 }
 
 // The opponent's panels that a placement at the empty cell would turn;

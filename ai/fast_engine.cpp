@@ -113,26 +113,28 @@ bool FastEngine::Play(const Position& from, int side, Cell cell,
                       Position& to) const {
   const CellSet& own = from.panels[side];
   const CellSet& opp = from.panels[side ^ 1];
-  const CellSet flips = bits::Flips(cell, own, opp);
-  if (!flips.Any()) return false;
+  CellSet flips;
+  int turned;
+  if constexpr (kScored) {
+    const bits::Turned t = bits::FlipsCounted(cell, own, opp);
+    if (t.count == 0) return false;
+    flips = t.panels;
+    turned = t.count;
+    to.positional =
+        from.positional + Sign(side) * (cellWeight[cell] + 2 * t.weight);
+  } else {
+    flips = bits::Flips(cell, own, opp);
+    if (!flips.Any()) return false;
+    turned = flips.Count();
+    to.positional = 0;
+  }
   CellSet changed = flips;
   changed.Add(cell);
   to.panels[side] = own | changed;
   to.panels[side ^ 1] = bits::Without(opp, flips);
-  const int turned = flips.Count();
   if constexpr (kScored) {
-    // Turned panels weigh 1, 20, 100 or 0 (a tip never turns); the heavier
-    // and the empty weights are rare, so their counts are skipped when none
-    // turned.
-    int weight = turned + 19 * (flips & kTables.weight20).Count();
-    if ((flips & kTables.rareWeight).Any())
-      weight += 99 * (flips & kTables.weight100).Count() -
-                (flips & kTables.weight0).Count();
-    to.positional =
-        from.positional + Sign(side) * (cellWeight[cell] + 2 * weight);
     to.tips = (changed & kTables.tipZone).Any() ? TipTerm(to) : from.tips;
   } else {
-    to.positional = 0;
     to.tips = 0;
   }
   to.count[side] = from.count[side] + turned + 1;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/bitboard.h"
+#include "ai/weights.h"
 #include "board/notation.h"
 #include "board/rules.h"
 
@@ -74,6 +75,13 @@ TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
         ASSERT_EQ(bits::Flips(c, own, opp), turned)
             << FormatPosition(b) << " cell " << c << " player " << player;
         ASSERT_EQ(bits::CanPlace(c, own, opp), legal.Has(c));
+        const bits::Turned counted = bits::FlipsCounted(c, own, opp);
+        ASSERT_EQ(counted.panels, turned);
+        ASSERT_EQ(counted.count, turned.Count());
+        int weight = 0;
+        for (Cell t = 0; t < kSlots; ++t)
+          if (turned.Has(t)) weight += cellWeight[t];
+        ASSERT_EQ(counted.weight, weight);
       }
       ASSERT_EQ(bits::LegalMoves(own, opp, empty), legal)
           << FormatPosition(b) << " player " << player;
