@@ -89,6 +89,7 @@ struct CellSet {
   Word part[2];  // kDown, kUp
 
   bool Any() const { return (part[0] | part[1]) != 0; }
+  // cell must be on board, here and in Add.
   bool Has(Cell cell) const {
     return ((part[LatticeOf(cell)] >> LatticeBit(cell)) & 1) != 0;
   }

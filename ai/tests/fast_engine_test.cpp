@@ -80,7 +80,7 @@ TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
         ASSERT_EQ(counted.count, turned.Count());
         int weight = 0;
         for (Cell t = 0; t < kSlots; ++t)
-          if (turned.Has(t)) weight += cellWeight[t];
+          if (IsOnBoard(t) && turned.Has(t)) weight += cellWeight[t];
         ASSERT_EQ(counted.weight, weight);
       }
       ASSERT_EQ(bits::LegalMoves(own, opp, empty), legal)
