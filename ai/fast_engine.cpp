@@ -168,12 +168,6 @@ int FastEngine::StaticScore(const Position& p) const {
   return p.positional + p.tips + discWeight_ * (p.count[1] - p.count[0]);
 }
 
-int FastEngine::MobilityCeiling(const Position& p, int side) const {
-  // A placement needs an opponent panel next to it.
-  const CellSet counted = Empties(p.panels[0], p.panels[1]) & kTables.weighted;
-  return (counted & bits::Neighbours(p.panels[side ^ 1])).Count();
-}
-
 int FastEngine::Evaluate(const Position& p) const {
   const CellSet& first = p.panels[0];
   const CellSet& second = p.panels[1];

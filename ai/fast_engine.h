@@ -6,11 +6,24 @@
 // parent's current best as its only bound and returns a fail-soft value.
 // Below the root's children a parent uses a child's value only to ask
 // "better than my best?", and a better value is never a cut-off one, so it
-// is the child's exact value (depth-limited minimax under the leaf scores and
-// pass rules, or the exact final difference in the solver). The root loop
-// and the loop of each root child therefore run here exactly as in the
-// reference, while every grandchild is searched by any exact method: null
-// windows, a transposition table, move ordering and bit boards.
+// is the child's exact value: depth-limited minimax under the leaf scores
+// and pass rules, or the exact final difference in the solver. A node that
+// passes hands on the sentinel as its bound, and the node after the pass
+// stops at the first value beyond it; that rule is kept here as well,
+// although such values cannot arise below the root's children (a win by
+// more than 100 panels needs at most seven empty cells, which the
+// depth-limited search never reaches and the solver's plain differences
+// never score).
+//
+// So the root loop and each root child's loop run here in the reference's
+// order with the reference's stops. A root child needs a reply's value only
+// when it beats its best, and exactly only up to the root's best or for the
+// first reply beyond it (where its loop stops); the replies are searched
+// with windows to match (ReplyValue). Below that any exact method serves:
+// principal-variation search with a transposition table keyed without the
+// depth (the depth is stored, positions fix their own depth within one
+// iteration), move ordering, refutations remembered per depth, bit boards,
+// bounded leaf scores and, near the end, fewest-replies-first ordering.
 //
 // Nothing is allocated after construction.
 #pragma once
@@ -84,8 +97,6 @@ class FastEngine {
   int Evaluate(const Position& p) const;
   // Evaluate without its mobility term.
   int StaticScore(const Position& p) const;
-  // At least the count of cells where side could place in p.
-  int MobilityCeiling(const Position& p, int side) const;
 
   void RootPass(int side, int n, int rem, bool solve);
   int RootChild(const Position& p, int side, int rem, int bound);
