@@ -378,40 +378,55 @@ int FastEngine::SearchLeaves(const Position& p, int side, int passed,
   int best = -kSentinel;
   bool moved = false;
   Position child;
-  for (int l = 0; l < 2; ++l) {
-    for (bits::Word w = candidates.part[l]; w != 0; w &= w - 1) {
-      if (!Play<true>(p, side, bits::CellAt(l, bits::LowestBit(w)), child)) continue;
-      if (!moved) {
-        moved = true;
-        if (best >= beta) return best;
-      }
-      CountNode();
-      int v = TerminalScore(child, 0);
-      if (v != kNotTerminal) {
-        v *= sign;
+  // Scores one child; true when it settles the node.
+  const auto visit = [&](Cell cell) {
+    if (!Play<true>(p, side, cell, child)) return false;
+    if (!moved) {
+      moved = true;
+      if (best >= beta) return true;
+    }
+    CountNode();
+    int v = TerminalScore(child, 0);
+    if (v != kNotTerminal) {
+      v *= sign;
+    } else {
+      // The mobility term lies between minus the opponent's ceiling and
+      // the mover's ceiling; when either end settles the question the
+      // count itself is not needed.
+      v = sign * StaticScore(child);
+      const CellSet counted =
+          Empties(child.panels[0], child.panels[1]) & kTables.weighted;
+      const int ceiling = v + mobilityWeight_ *
+          (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
+      int bottom;
+      if (ceiling <= std::max(floor, best)) {
+        v = ceiling;
+      } else if ((bottom = v - mobilityWeight_ *
+                     (counted & bits::Neighbours(child.panels[side])).Count()) >= beta) {
+        v = bottom;
       } else {
-        // The mobility term lies between minus the opponent's ceiling and
-        // the mover's ceiling; when either end settles the question the
-        // count itself is not needed.
-        v = sign * StaticScore(child);
-        const CellSet counted =
-            Empties(child.panels[0], child.panels[1]) & kTables.weighted;
-        const int ceiling = v + mobilityWeight_ *
-            (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
-        int bottom;
-        if (ceiling <= std::max(floor, best)) {
-          v = ceiling;
-        } else if ((bottom = v - mobilityWeight_ *
-                       (counted & bits::Neighbours(child.panels[side])).Count()) >= beta) {
-          v = bottom;
-        } else {
-          v = sign * Evaluate(child);
-        }
+        v = sign * Evaluate(child);
       }
-      if (v > best) {
-        best = v;
-        if (best >= beta || (passed && best > kSentinel)) return best;
+    }
+    if (v > best) {
+      best = v;
+      if (best >= beta || (passed && best > kSentinel)) {
+        killers_[side][1] = static_cast<std::int16_t>(cell);
+        return true;
       }
+    }
+    return false;
+  };
+  // The cell that last settled a node like this one goes first.
+  CellSet rest = candidates;
+  const Cell killer = killers_[side][1];
+  if (killer != kNoCell && candidates.Has(killer)) {
+    if (visit(killer)) return best;
+    rest = bits::Without(candidates, bits::Single(killer));
+  }
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = rest.part[l]; w != 0; w &= w - 1) {
+      if (visit(bits::CellAt(l, bits::LowestBit(w)))) return best;
     }
   }
   if (!moved) {
