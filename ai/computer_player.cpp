@@ -5,6 +5,14 @@
 
 namespace lumovar {
 
+void ComputerPlayer::BuildLineTable() {
+  state_.BuildLineTable();
+  if (!fast_) {
+    fast_ = std::make_unique<FastEngine>();
+    fast_->SetProgressHook(progressHook_, progressContext_);
+  }
+}
+
 Cell ComputerPlayer::ChooseComputerMove(int player, int level,
                                         const Board& board, Rng& rng) {
   rng_ = &rng;
@@ -20,8 +28,15 @@ Cell ComputerPlayer::ChooseComputerMove(int player, int level,
     state_.discWeight = kEarlyDiscWeight;
   }
   const int empty = kOnBoardCells - panels;
-  if (empty <= level + 7) return SolveRoot(player, n);
-  return SearchRoot(player, level, n);
+  if (reference_ || !fast_) {
+    if (empty <= level + 7) return SolveRoot(player, n);
+    return SearchRoot(player, level, n);
+  }
+  rootLength_ = empty <= level + 7 ? fast_->SolveRoot(player, state_)
+                                   : fast_->SearchRoot(player, level, state_);
+  nodes_ = fast_->nodes();
+  if (rootLength_ == 0) return kNoCell;
+  return PickAmongBest(rootLength_);
 }
 
 void ComputerPlayer::EnterNode() {
@@ -104,13 +119,7 @@ int ComputerPlayer::SolveRoot(int player, int n) {
   return PickAmongBest(n);
 }
 
-int ComputerPlayer::DropUnscored(int n) {
-  SortAscending(n);
-  // An empty root list (a full board) has nothing scored either.
-  if (n == 0 || state_.rootScores[0] == kNotScored) return 0;
-  while (state_.rootScores[n - 1] == kNotScored) --n;
-  return n;
-}
+int ComputerPlayer::DropUnscored(int n) { return lumovar::DropUnscored(state_, n); }
 
 // Every node walks the whole root list in its current order, so the root's
 // reordering orders the inner nodes too. Each node receives its parent's
@@ -242,40 +251,8 @@ int ComputerPlayer::SolveMin(int bound, int passed) {
   return best;
 }
 
-// Stable insertion sorts of the first n root entries by score, each move
-// travelling with its score; equal scores keep their order.
-
-void ComputerPlayer::SortDescending(int n) {
-  SearchState& s = state_;
-  for (int i = 1; i < n; ++i) {
-    const Cell move = s.rootMoves[i];
-    const std::int32_t score = s.rootScores[i];
-    int j = i;
-    while (j > 0 && score > s.rootScores[j - 1]) {
-      s.rootMoves[j] = s.rootMoves[j - 1];
-      s.rootScores[j] = s.rootScores[j - 1];
-      --j;
-    }
-    s.rootMoves[j] = move;
-    s.rootScores[j] = score;
-  }
-}
-
-void ComputerPlayer::SortAscending(int n) {
-  SearchState& s = state_;
-  for (int i = 1; i < n; ++i) {
-    const Cell move = s.rootMoves[i];
-    const std::int32_t score = s.rootScores[i];
-    int j = i;
-    while (j > 0 && score < s.rootScores[j - 1]) {
-      s.rootMoves[j] = s.rootMoves[j - 1];
-      s.rootScores[j] = s.rootScores[j - 1];
-      --j;
-    }
-    s.rootMoves[j] = move;
-    s.rootScores[j] = score;
-  }
-}
+void ComputerPlayer::SortDescending(int n) { lumovar::SortDescending(state_, n); }
+void ComputerPlayer::SortAscending(int n) { lumovar::SortAscending(state_, n); }
 
 int ComputerPlayer::PickAmongBest(int n) {
   const SearchState& s = state_;

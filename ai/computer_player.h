@@ -2,13 +2,17 @@
 // deepening in steps of two, and an exact solver for the last empty cells.
 // Among equally good placements the choice is random.
 //
-// This is the reference engine: it visits, prunes, sorts and breaks ties
-// exactly as the game has always done, so that any faster engine can be
-// checked against it entry by entry.
+// Two engines fill the same root list. The reference engine visits, prunes,
+// sorts and breaks ties exactly as the game has always done; it defines the
+// behaviour and is the oracle for the fast engine (ai/fast_engine.h), which
+// reaches the same root list, entry for entry, far sooner. The game uses the
+// fast one; both share the search board, weights, sorts and generator.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "ai/fast_engine.h"
 #include "ai/random.h"
 #include "ai/search_board.h"
 #include "board/board.h"
@@ -22,18 +26,26 @@ constexpr int kMinNodeStart = 100100;
 
 class ComputerPlayer {
  public:
-  // Holds all search state inline; nothing is allocated afterwards.
+  // Holds the reference's search state inline and allocates nothing.
   ComputerPlayer() = default;
 
-  // Once, before the first search.
-  void BuildLineTable() { state_.BuildLineTable(); }
+  // Once, before the first search: the line table, and the fast engine with
+  // its transposition table, the only memory the searches use; nothing is
+  // allocated afterwards.
+  void BuildLineTable();
+
+  // The literal reference search instead of the fast engine (for checking
+  // and measuring the fast one).
+  void UseReference(bool reference) { reference_ = reference; }
 
   // The placement for player (1 or 2) at level (1..10) on board, which is
   // only read; kNoCell when the player cannot place. Draws from rng only when
   // two or more placements tie for the best score.
   Cell ChooseComputerMove(int player, int level, const Board& board, Rng& rng);
 
-  // Search nodes entered by the last ChooseComputerMove.
+  // Search nodes entered by the last ChooseComputerMove: for the reference,
+  // the calls of SearchMax, SearchMin, SolveMax and SolveMin; for the fast
+  // engine, its own nodes.
   std::uint64_t nodes() const { return nodes_; }
 
   // Called about every 4096 node entries during a search, for a window shell
@@ -41,6 +53,7 @@ class ComputerPlayer {
   void SetProgressHook(void (*hook)(void* context), void* context) {
     progressHook_ = hook;
     progressContext_ = context;
+    if (fast_) fast_->SetProgressHook(hook, context);
   }
 
   // After a search: the root list in its final order. Its first
@@ -64,6 +77,8 @@ class ComputerPlayer {
   void EnterNode();
 
   SearchState state_;
+  std::unique_ptr<FastEngine> fast_;
+  bool reference_ = false;
   int depthLimit = 0;
   int rootLength_ = 0;
   std::uint64_t nodes_ = 0;

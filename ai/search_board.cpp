@@ -95,4 +95,42 @@ int SearchState::CellMobility(Cell cell) const {
   return mask;
 }
 
+void SortDescending(SearchState& s, int n) {
+  for (int i = 1; i < n; ++i) {
+    const Cell move = s.rootMoves[i];
+    const std::int32_t score = s.rootScores[i];
+    int j = i;
+    while (j > 0 && score > s.rootScores[j - 1]) {
+      s.rootMoves[j] = s.rootMoves[j - 1];
+      s.rootScores[j] = s.rootScores[j - 1];
+      --j;
+    }
+    s.rootMoves[j] = move;
+    s.rootScores[j] = score;
+  }
+}
+
+void SortAscending(SearchState& s, int n) {
+  for (int i = 1; i < n; ++i) {
+    const Cell move = s.rootMoves[i];
+    const std::int32_t score = s.rootScores[i];
+    int j = i;
+    while (j > 0 && score < s.rootScores[j - 1]) {
+      s.rootMoves[j] = s.rootMoves[j - 1];
+      s.rootScores[j] = s.rootScores[j - 1];
+      --j;
+    }
+    s.rootMoves[j] = move;
+    s.rootScores[j] = score;
+  }
+}
+
+int DropUnscored(SearchState& s, int n) {
+  SortAscending(s, n);
+  // An empty root list (a full board) has nothing scored either.
+  if (n == 0 || s.rootScores[0] == kNotScored) return 0;
+  while (s.rootScores[n - 1] == kNotScored) --n;
+  return n;
+}
+
 }  // namespace lumovar

@@ -57,4 +57,14 @@ struct SearchState {
   int Place(Cell cell, FlipBuffer& buffer);
 };
 
+// Stable insertion sorts of the first n root entries by score, best first
+// for player 1 (descending) or for player 2 (ascending); each move travels
+// with its score and equal scores keep their order.
+void SortDescending(SearchState& s, int n);
+void SortAscending(SearchState& s, int n);
+
+// After the first pass: sorts ascending and drops the trailing unscored
+// (illegal) entries; returns the new n, 0 when nothing was scored.
+int DropUnscored(SearchState& s, int n);
+
 }  // namespace lumovar

@@ -47,9 +47,11 @@ int RunAnalyse(const Args& args) {
     return 0;
   }
 
-  // The literal search is the reference engine; --reference names it.
+  // The fast engine by default; --reference runs the literal search, whose
+  // nodes: counts the calls of its four node functions.
   auto ai = std::make_unique<ComputerPlayer>();
   ai->BuildLineTable();
+  ai->UseReference(options.reference);
   const Cell choice =
       ai->ChooseComputerMove(side, static_cast<int>(*level), board, rng);
   const SearchState& s = ai->state();

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ai/computer_player.h"
 #include "ai/random.h"
@@ -35,47 +38,110 @@ constexpr BenchPosition kEndgames[] = {
     {"010111111000021111111111000021111211111112111122221111111122221121111222222222220001111111111111100222222020", 2},
 };
 
+// The slowest places for the literal search at level 10: two of seventeen
+// empty cells, where the solver takes over, and two of the middle game.
+constexpr BenchPosition kHard[] = {
+    {"022222222222222211111112000022222221121110222222112202221112111222211111111212220022222222222222000002220020", 2},
+    {"001110111000001111111222222221122211222222222222211222011222222111100011222222111111111111111111010111111000", 2},
+    {"000000000000202000001100000022221111100002222211112000010221211210000022222211110000000000221101000000010000", 1},
+    {"000000200000000002201100000000022222222000002222222000002222211220011111111111000000000011122000000001120000", 1},
+};
+
+struct Timed {
+  Cell cell;
+  double ms;
+};
+
+Timed Run(ComputerPlayer& ai, const Board& board, int player, int level) {
+  Rng rng(1);
+  const auto start = std::chrono::steady_clock::now();
+  const Cell cell = ai.ChooseComputerMove(player, level, board, rng);
+  const auto took = std::chrono::steady_clock::now() - start;
+  return {cell, std::chrono::duration<double, std::milli>(took).count()};
+}
+
+bool SameRoots(const ComputerPlayer& a, const ComputerPlayer& b) {
+  if (a.rootLength() != b.rootLength()) return false;
+  for (int i = 0; i < a.rootLength(); ++i) {
+    if (a.state().rootMoves[i] != b.state().rootMoves[i] ||
+        a.state().rootScores[i] != b.state().rootScores[i])
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-// A fixed set of searches. The total node count is the search's signature:
-// it changes only when the search's behaviour does.
+// A fixed set of searches with the game's engine. The total node count is
+// its signature: it changes only when the search's behaviour does. With
+// --compare the literal reference search runs the same positions too (that
+// takes minutes), and every root list is checked against it.
 int RunBench(const Args& args) {
-  if (!args.empty()) return Fail("usage: bench");
+  bool compare = false;
+  if (args.size() == 1 && args[0] == "--compare") compare = true;
+  else if (!args.empty()) return Fail("usage: bench [--compare]");
   struct Job {
     Board board;
     int player, level;
   };
-  Job jobs[10 + 4 * std::size(kStages) + std::size(kEndgames)];
-  int count = 0;
-  for (int level = 1; level <= 10; ++level) jobs[count++] = {kStartPosition, 1, level};
+  std::vector<Job> jobs;
+  for (int level = 1; level <= 10; ++level) jobs.push_back({kStartPosition, 1, level});
   for (const BenchPosition& p : kStages)
     for (int level = 5; level <= 8; ++level)
-      jobs[count++] = {*ParsePosition(p.position), p.player, level};
+      jobs.push_back({*ParsePosition(p.position), p.player, level});
+  for (const BenchPosition& p : kStages)
+    jobs.push_back({*ParsePosition(p.position), p.player, 10});
   for (const BenchPosition& p : kEndgames)
-    jobs[count++] = {*ParsePosition(p.position), p.player, 10};
+    jobs.push_back({*ParsePosition(p.position), p.player, 10});
+  for (const BenchPosition& p : kHard)
+    jobs.push_back({*ParsePosition(p.position), p.player, 10});
 
+  // Both engines are built before the first search, the fast one with its
+  // transposition table.
   auto ai = std::make_unique<ComputerPlayer>();
   ai->BuildLineTable();
+  auto reference = std::make_unique<ComputerPlayer>();
+  reference->BuildLineTable();
+  reference->UseReference(true);
+
   std::uint64_t total = 0;
   double seconds = 0;
-  for (int i = 0; i < count; ++i) {
+  std::vector<double> times;
+  std::size_t worst = 0;
+  int mismatches = 0;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
-    Rng rng(1);
-    const auto start = std::chrono::steady_clock::now();
-    const Cell cell = ai->ChooseComputerMove(job.player, job.level, job.board, rng);
-    const double took =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    seconds += took;
+    const Timed fast = Run(*ai, job.board, job.player, job.level);
+    seconds += fast.ms / 1000;
     total += ai->nodes();
-    std::printf("%2d. player %d level %2d, %3d empty: cell %3d, %10llu nodes, %8.1f ms\n",
-                i + 1, job.player, job.level, ai->state().rootCount, cell,
-                static_cast<unsigned long long>(ai->nodes()), 1000 * took);
+    times.push_back(fast.ms);
+    if (fast.ms > times[worst]) worst = i;
+    std::printf("%2zu. player %d level %2d, %3d empty: cell %3d, %9llu nodes, %8.1f ms",
+                i + 1, job.player, job.level, ai->state().rootCount, fast.cell,
+                static_cast<unsigned long long>(ai->nodes()), fast.ms);
+    if (compare) {
+      const Timed slow = Run(*reference, job.board, job.player, job.level);
+      const bool same = fast.cell == slow.cell && SameRoots(*ai, *reference);
+      if (!same) ++mismatches;
+      std::printf("; reference %10.1f ms, ratio %8.1f%s", slow.ms,
+                  fast.ms > 0 ? slow.ms / fast.ms : 0.0,
+                  same ? "" : "  ROOT LISTS DIFFER");
+    }
+    std::printf("\n");
     std::fflush(stdout);
   }
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  const std::size_t mid = sorted.size() / 2;
+  const double median =
+      sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  std::printf("worst: %.1f ms (%zu.)\n", times[worst], worst + 1);
+  std::printf("median: %.1f ms\n", median);
+  if (compare) std::printf("root lists differing: %d\n", mismatches);
   std::printf("nodes: %llu\n", static_cast<unsigned long long>(total));
   std::printf("time: %.0f ms\n", 1000 * seconds);
   std::printf("nodes/second: %.0f\n", seconds > 0 ? total / seconds : 0.0);
-  return 0;
+  return compare && mismatches > 0 ? 1 : 0;
 }
 
 }  // namespace lumovar::cli

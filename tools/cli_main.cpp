@@ -24,7 +24,7 @@ const Command kCommands[] = {
     {"moves", RunMoves, "moves POSITION"},
     {"analyse", RunAnalyse, "analyse [--seed S] [--reference] POSITION PLAYER LEVEL"},
     {"selfplay", RunSelfplay, "selfplay [--seed S] [--games N] [--bonus] KIND1 KIND2"},
-    {"bench", RunBench, "bench"},
+    {"bench", RunBench, "bench [--compare]"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -372,12 +372,17 @@ TEST_F(SearchTest, ChoosingNeverChangesTheGameBoard) {
 }
 
 TEST_F(SearchTest, ProgressHookRunsEvery4096Nodes) {
-  int calls = 0;
-  ai.SetProgressHook([](void* context) { ++*static_cast<int*>(context); }, &calls);
-  Rng rng(1);
-  ai.ChooseComputerMove(1, 7, kStartPosition, rng);
-  EXPECT_GT(ai.nodes(), 4096u);
-  EXPECT_EQ(calls, static_cast<int>(ai.nodes() / 4096));
+  // Both engines, each on a search of more than 4096 of its own nodes.
+  for (auto [reference, level] : {std::pair{true, 7}, std::pair{false, 10}}) {
+    SCOPED_TRACE(reference ? "reference" : "fast");
+    int calls = 0;
+    ai.UseReference(reference);
+    ai.SetProgressHook([](void* context) { ++*static_cast<int*>(context); }, &calls);
+    Rng rng(1);
+    ai.ChooseComputerMove(1, level, kStartPosition, rng);
+    EXPECT_GT(ai.nodes(), 4096u);
+    EXPECT_EQ(calls, static_cast<int>(ai.nodes() / 4096));
+  }
 }
 
 }  // namespace

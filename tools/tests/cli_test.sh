@@ -41,21 +41,30 @@ expect_status no-command 2 "$cli"
 expect_status missing-position 2 "$cli" moves
 
 # analyse: the root list in its final order, the tied best, the node count
-# and the seeded choice.
+# and the seeded choice. --reference runs the literal search, whose node
+# count is the calls of its four node functions.
 check analyse-start-level-3 "roots: 102:33 106:33 142:33
 best: 102 106 142
 nodes: 72
-choice: 142" "$("$cli" analyse "$start" 1 3)"
+choice: 142" "$("$cli" analyse --reference "$start" 1 3)"
 after102=000000000000000000000000000000000000000000000111200000000001210000000000000000000000000000000000000000000000
 check analyse-reply-level-2 "roots: 83:33 101:33 85:62 121:62 125:62
 best: 83 101
 nodes: 18
-choice: 83" "$("$cli" analyse --seed 1 "$after102" 2 2)"
+choice: 83" "$("$cli" analyse --reference --seed 1 "$after102" 2 2)"
 endgame=222222122022222222222222222221221111111112222222122220222222112222202211111111222111111111111112000222212020
 check analyse-exact-endgame "roots: 110:14 58:12 199:12 167:8 135:-2
 best: 110
 nodes: 771
 choice: 110" "$("$cli" analyse --reference "$endgame" 1 1)"
+# The fast engine (the default) reports the same list, best and choice; only
+# its own node count differs.
+for args in "$start 1 3" "--seed 2 $after102 2 2" "$endgame 1 1" "--seed 3 $start 2 10"; do
+  # shellcheck disable=SC2086
+  check "analyse-fast-as-reference $args" \
+    "$("$cli" analyse --reference $args | grep -v '^nodes:')" \
+    "$("$cli" analyse $args | grep -v '^nodes:')"
+done
 lonely=000000000000000000000000000000000000000000000011000000000000000000000000000000000000000000000000000000000000
 check analyse-no-placement "roots:
 best: -1

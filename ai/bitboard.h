@@ -1,0 +1,390 @@
+// Sets of on-board cells as bit boards, for the fast search.
+//
+// The triangles fall into two lattices: the cells pointing down (even
+// numbers) and those pointing up (odd numbers). Each lattice is stored as a
+// sheared grid whose rows lie 9 bits apart, placed so that crossing a side of
+// a triangle is one fixed shift from one lattice to the other, whatever the
+// cell. A step in one of the six directions is then a pair of shifts, and a
+// whole set of cells takes it at once. The spacing is wide enough that no
+// on-board cell ever lands on an on-board cell that is not its neighbour, so a
+// stepped set only needs masking with a set of on-board cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "board/board.h"
+
+namespace lumovar::bits {
+
+__extension__ typedef unsigned __int128 Word;
+
+constexpr int kDown = 0;  // even cells
+constexpr int kUp = 1;    // odd cells
+
+// Row spacing and origin of both lattices: bits 0..94 hold every cell.
+constexpr int kStride = 9;
+constexpr int kOrigin = -4;
+constexpr int kLatticeBits = 128;
+
+constexpr int LatticeOf(Cell cell) { return cell & 1; }
+
+constexpr int LatticeBit(Cell cell) {
+  const int row = cell / kColumns;
+  const int col = cell % kColumns;
+  return row * kStride + (col - row - LatticeOf(cell)) / 2 + kOrigin;
+}
+
+// Shift of the down lattice into the up lattice, and of the up lattice into
+// the down lattice, for one step in each direction. Two steps are the same
+// shift, their sum, from either lattice.
+constexpr int kDownToUp[kDirections] = {-kStride, -kStride, 0, 0, -1, -1};
+constexpr int kUpToDown[kDirections] = {0, +1, +1, +kStride, +kStride, 0};
+constexpr int kTwoSteps[kDirections] = {-9, -8, 1, 9, 8, -1};
+
+template <int kShift>
+inline Word Shift(Word w) {
+  if constexpr (kShift > 0) {
+    return w << kShift;
+  } else if constexpr (kShift < 0) {
+    return w >> -kShift;
+  } else {
+    return w;
+  }
+}
+
+// Bits set in each byte of w (at most 8), in that byte.
+inline std::uint64_t ByteCounts(std::uint64_t w) {
+  w -= (w >> 1) & 0x5555555555555555ULL;
+  w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+  return (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+}
+// Sum of the bytes of w, when it stays below 256.
+inline int SumBytes(std::uint64_t w) {
+  return static_cast<int>((w * 0x0101010101010101ULL) >> 56);
+}
+inline std::uint64_t Low(Word w) { return static_cast<std::uint64_t>(w); }
+inline std::uint64_t High(Word w) { return static_cast<std::uint64_t>(w >> 64); }
+
+// Both halves are scanned and one answer picked, which spares a branch that
+// would often be guessed wrong.
+inline int LowestBit(Word w) {  // w != 0
+  const int low = __builtin_ctzll(Low(w) | (std::uint64_t{1} << 63));
+  const int high = 64 + __builtin_ctzll(High(w) | (std::uint64_t{1} << 63));
+  return Low(w) != 0 ? low : high;
+}
+inline int HighestBit(Word w) {  // w != 0
+  const int high = 127 - __builtin_clzll(High(w) | 1);
+  const int low = 63 - __builtin_clzll(Low(w) | 1);
+  return High(w) != 0 ? high : low;
+}
+// Bits 0..n-1 (n in 0..127).
+inline Word Below(int n) { return (Word{1} << n) - 1; }
+// Bits above n (n below 127; every bit when n is negative).
+inline Word Above(int n) { return n < 0 ? ~Word{0} : ~Below(n + 1); }
+
+// Trivially constructible, so that arrays of positions cost nothing to set
+// up: CellSet{} is the empty set, a plain CellSet is uninitialised.
+struct CellSet {
+  Word part[2];  // kDown, kUp
+
+  bool Any() const { return (part[0] | part[1]) != 0; }
+  // cell must be on board, here and in Add.
+  bool Has(Cell cell) const {
+    return ((part[LatticeOf(cell)] >> LatticeBit(cell)) & 1) != 0;
+  }
+  void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << LatticeBit(cell); }
+  int Count() const {
+    // Four words of byte counts add up to at most 32 per byte.
+    return SumBytes(ByteCounts(Low(part[0])) + ByteCounts(High(part[0])) +
+                    ByteCounts(Low(part[1])) + ByteCounts(High(part[1])));
+  }
+
+  CellSet& operator|=(const CellSet& o) {
+    part[0] |= o.part[0];
+    part[1] |= o.part[1];
+    return *this;
+  }
+  CellSet& operator&=(const CellSet& o) {
+    part[0] &= o.part[0];
+    part[1] &= o.part[1];
+    return *this;
+  }
+  friend CellSet operator&(const CellSet& a, const CellSet& b) {
+    return {{a.part[0] & b.part[0], a.part[1] & b.part[1]}};
+  }
+  friend CellSet operator|(const CellSet& a, const CellSet& b) {
+    return {{a.part[0] | b.part[0], a.part[1] | b.part[1]}};
+  }
+  friend bool operator==(const CellSet& a, const CellSet& b) {
+    return a.part[0] == b.part[0] && a.part[1] == b.part[1];
+  }
+  friend bool operator!=(const CellSet& a, const CellSet& b) { return !(a == b); }
+};
+
+// a without the cells of b.
+inline CellSet Without(const CellSet& a, const CellSet& b) {
+  return {{a.part[0] & ~b.part[0], a.part[1] & ~b.part[1]}};
+}
+
+// Every cell of the set moved one step in direction kDirection; cells that
+// would leave the board land outside every on-board set.
+template <int kDirection>
+inline CellSet Step(const CellSet& s) {
+  return {{Shift<kUpToDown[kDirection]>(s.part[kUp]),
+           Shift<kDownToUp[kDirection]>(s.part[kDown])}};
+}
+
+// Cells that share a side with a cell of s (and possibly cells of s).
+inline CellSet Neighbours(const CellSet& s) {
+  return Step<0>(s) | Step<2>(s) | Step<4>(s);
+}
+
+// The line from a cell in one direction, split by lattice: the odd-numbered
+// cells of the line (first, third, ...) lie in the other lattice, the even
+// ones in the cell's own lattice; along the line each half runs through its
+// lattice in steps of kTwoSteps, so the first cell of a half is at its
+// lowest bit when the steps are positive and at its highest otherwise.
+struct alignas(64) Ray {  // one cache line
+  Word odd = 0;
+  Word even = 0;
+  Word first = 0;  // the first cell alone
+  std::int16_t oddStart = 0;
+  std::int16_t evenStart = 0;
+};
+
+// Sum of the first n positional weights along each line, n = 0..16.
+using RunWeights = std::array<std::array<std::int16_t, kLongestLine + 1>, kDirections>;
+
+struct CellTable {
+  std::array<std::array<std::int16_t, kLatticeBits>, 2> cellAt{};
+  CellSet onBoard;
+  std::array<std::array<Ray, kDirections>, kSlots> rays{};
+  std::array<RunWeights, kSlots> runWeights{};
+};
+extern const CellTable kCells;
+
+inline CellSet OnBoard() { return kCells.onBoard; }
+inline Cell CellAt(int lattice, int bit) { return kCells.cellAt[lattice][bit]; }
+
+inline CellSet Single(Cell cell) {
+  CellSet s{};
+  s.Add(cell);
+  return s;
+}
+
+// Calls f(cell) for every cell of s, down lattice first, each in increasing
+// bit order.
+template <class F>
+inline void ForEachCell(CellSet s, F&& f) {
+  for (int l = 0; l < 2; ++l) {
+    Word w = s.part[l];
+    while (w != 0) {
+      f(CellAt(l, LowestBit(w)));
+      w &= w - 1;
+    }
+  }
+}
+
+namespace detail {
+
+// Spreads reach along runs of run cells within one lattice, in strides of
+// two, four and eight steps; runs longer than three are rare, so the longer
+// strides are skipped when no such run exists.
+template <int kDirection>
+inline Word Spread(Word reach, Word run) {
+  constexpr int kPair = kTwoSteps[kDirection];
+  reach |= run & Shift<kPair>(reach);
+  run &= Shift<kPair>(run);
+  if (run != 0) {
+    reach |= run & Shift<2 * kPair>(reach);
+    run &= Shift<2 * kPair>(run);
+    if (run != 0) reach |= run & Shift<4 * kPair>(reach);
+  }
+  return reach;
+}
+
+template <int kDirection>
+inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
+  // Spread the mover's panels along runs of the opponent's panels; the cell
+  // after a reached opponent panel closes a placement if it is empty (the
+  // caller masks with the empty cells). After the first step the spreading
+  // stays within each lattice, so the two are done one after the other.
+  constexpr int kUpToDownShift = kUpToDown[kDirection];
+  constexpr int kDownToUpShift = kDownToUp[kDirection];
+  const Word oppDown = opp.part[kDown];
+  const Word oppUp = opp.part[kUp];
+  const Word reachDown = Spread<kDirection>(
+      own.part[kDown] | (oppDown & Shift<kUpToDownShift>(own.part[kUp])),
+      oppDown & Shift<kUpToDownShift>(oppUp));
+  moves.part[kUp] |= Shift<kDownToUpShift>(reachDown & oppDown);
+  const Word reachUp = Spread<kDirection>(
+      own.part[kUp] | (oppUp & Shift<kDownToUpShift>(own.part[kDown])),
+      oppUp & Shift<kDownToUpShift>(oppDown));
+  moves.part[kDown] |= Shift<kUpToDownShift>(reachUp & oppUp);
+}
+
+// Adds the opponent's panels that a placement at cell turns along one
+// direction, and returns how many. The walk stops at the first cell of the line that is not the
+// opponent's; each half of the line finds its own first such cell with one
+// bit scan, and the one nearer along the line is the stopper. The run turns
+// when the stopper is the mover's panel and the run is not empty.
+template <int kDirection>
+__attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, const CellSet& own,
+                     const CellSet& opp, CellSet& flips) {
+  constexpr int kPair = kTwoSteps[kDirection] > 0 ? kTwoSteps[kDirection]
+                                                  : -kTwoSteps[kDirection];
+  const int other = lattice ^ 1;
+  if ((opp.part[other] & ray.first) == 0) return 0;
+  const Word oddStop = ray.odd & ~opp.part[other];
+  const Word evenStop = ray.even & ~opp.part[lattice];
+  if (kTwoSteps[kDirection] > 0) {
+    // Distances in bits from each half's first cell; a half without a
+    // stopper never comes first.
+    const int oddDist = oddStop != 0 ? LowestBit(oddStop) - ray.oddStart : 1000;
+    const int evenDist = evenStop != 0 ? LowestBit(evenStop) - ray.evenStart : 1000;
+    if (oddDist <= evenDist) {
+      if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart + oddDist)) & 1) == 0)
+        return 0;
+      flips.part[other] |= ray.odd & Below(ray.oddStart + oddDist);
+      flips.part[lattice] |= ray.even & Below(ray.evenStart + oddDist);
+      return 2 * (oddDist / kPair);
+    } else {
+      if (((own.part[lattice] >> (ray.evenStart + evenDist)) & 1) == 0) return 0;
+      flips.part[lattice] |= ray.even & Below(ray.evenStart + evenDist);
+      flips.part[other] |= ray.odd & Below(ray.oddStart + evenDist + 1);
+      return 2 * (evenDist / kPair) + 1;
+    }
+  } else {
+    const int oddDist = oddStop != 0 ? ray.oddStart - HighestBit(oddStop) : 1000;
+    const int evenDist = evenStop != 0 ? ray.evenStart - HighestBit(evenStop) : 1000;
+    if (oddDist <= evenDist) {
+      if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart - oddDist)) & 1) == 0)
+        return 0;
+      flips.part[other] |= ray.odd & Above(ray.oddStart - oddDist);
+      flips.part[lattice] |= ray.even & Above(ray.evenStart - oddDist);
+      return 2 * (oddDist / kPair);
+    } else {
+      if (((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) == 0) return 0;
+      flips.part[lattice] |= ray.even & Above(ray.evenStart - evenDist);
+      flips.part[other] |= ray.odd & Above(ray.oddStart - evenDist - 1);
+      return 2 * (evenDist / kPair) + 1;
+    }
+  }
+}
+
+// Whether a placement at cell turns anything along one direction.
+template <int kDirection>
+__attribute__((always_inline)) inline bool Captures(const Ray& ray, int lattice,
+                                                    const CellSet& own,
+                                                    const CellSet& opp) {
+  const int other = lattice ^ 1;
+  if ((opp.part[other] & ray.first) == 0) return false;
+  const Word oddStop = ray.odd & ~opp.part[other];
+  const Word evenStop = ray.even & ~opp.part[lattice];
+  if (kTwoSteps[kDirection] > 0) {
+    const int oddDist = oddStop != 0 ? LowestBit(oddStop) - ray.oddStart : 1000;
+    const int evenDist = evenStop != 0 ? LowestBit(evenStop) - ray.evenStart : 1000;
+    if (oddDist <= evenDist)
+      return oddDist != 1000 && ((own.part[other] >> (ray.oddStart + oddDist)) & 1) != 0;
+    return ((own.part[lattice] >> (ray.evenStart + evenDist)) & 1) != 0;
+  }
+  const int oddDist = oddStop != 0 ? ray.oddStart - HighestBit(oddStop) : 1000;
+  const int evenDist = evenStop != 0 ? ray.evenStart - HighestBit(evenStop) : 1000;
+  if (oddDist <= evenDist)
+    return oddDist != 1000 && ((own.part[other] >> (ray.oddStart - oddDist)) & 1) != 0;
+  return ((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) != 0;
+}
+
+}  // namespace detail
+
+// Whether the owner of own may place at the empty cell.
+inline bool CanPlace(Cell cell, const CellSet& own, const CellSet& opp) {
+  const auto& rays = kCells.rays[cell];
+  const int lattice = LatticeOf(cell);
+  return detail::Captures<0>(rays[0], lattice, own, opp) ||
+         detail::Captures<1>(rays[1], lattice, own, opp) ||
+         detail::Captures<2>(rays[2], lattice, own, opp) ||
+         detail::Captures<3>(rays[3], lattice, own, opp) ||
+         detail::Captures<4>(rays[4], lattice, own, opp) ||
+         detail::Captures<5>(rays[5], lattice, own, opp);
+}
+
+// LegalMoves by trying each candidate cell: cheaper when few cells are
+// empty.
+inline CellSet LegalMovesAmong(const CellSet& own, const CellSet& opp,
+                               const CellSet& empty) {
+  CellSet moves{};
+  const CellSet candidates = empty & Neighbours(opp);
+  for (int l = 0; l < 2; ++l) {
+    for (Word w = candidates.part[l]; w != 0; w &= w - 1) {
+      const int bit = LowestBit(w);
+      if (CanPlace(CellAt(l, bit), own, opp)) moves.part[l] |= Word{1} << bit;
+    }
+  }
+  return moves;
+}
+
+// Empty cells where the owner of own may place against opp.
+inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
+                          const CellSet& empty) {
+  CellSet moves{};
+  detail::AddMoves<0>(own, opp, moves);
+  detail::AddMoves<1>(own, opp, moves);
+  detail::AddMoves<2>(own, opp, moves);
+  detail::AddMoves<3>(own, opp, moves);
+  detail::AddMoves<4>(own, opp, moves);
+  detail::AddMoves<5>(own, opp, moves);
+  return moves & empty;
+}
+
+// What a placement at an empty cell turns: the panels, their number and
+// the sum of their positional weights (no panels when it is illegal).
+struct Turned {
+  CellSet panels;
+  int count;
+  int weight;
+};
+
+inline Turned FlipsCounted(Cell cell, const CellSet& own, const CellSet& opp) {
+  const auto& rays = kCells.rays[cell];
+  const int lattice = LatticeOf(cell);
+  Turned t{CellSet{}, 0, 0};
+  const int r0 = detail::AddFlips<0>(rays[0], lattice, own, opp, t.panels);
+  const int r1 = detail::AddFlips<1>(rays[1], lattice, own, opp, t.panels);
+  const int r2 = detail::AddFlips<2>(rays[2], lattice, own, opp, t.panels);
+  const int r3 = detail::AddFlips<3>(rays[3], lattice, own, opp, t.panels);
+  const int r4 = detail::AddFlips<4>(rays[4], lattice, own, opp, t.panels);
+  const int r5 = detail::AddFlips<5>(rays[5], lattice, own, opp, t.panels);
+  const auto& w = kCells.runWeights[cell];
+  // Two directions that leave the cell across the same side share their
+  // first cell, which turns once even when both runs turn: directions 0-1,
+  // 2-3 and 4-5 from a down cell, 1-2, 3-4 and 5-0 from an up cell.
+  const int a = (r0 != 0) & (r1 != 0), b = (r2 != 0) & (r3 != 0), c = (r4 != 0) & (r5 != 0);
+  const int d = (r1 != 0) & (r2 != 0), e = (r3 != 0) & (r4 != 0), f = (r5 != 0) & (r0 != 0);
+  const int shared = lattice == kDown ? a + b + c : d + e + f;
+  const int sharedWeight = lattice == kDown
+                               ? a * w[0][1] + b * w[2][1] + c * w[4][1]
+                               : d * w[1][1] + e * w[3][1] + f * w[5][1];
+  t.count = r0 + r1 + r2 + r3 + r4 + r5 - shared;
+  t.weight = w[0][r0] + w[1][r1] + w[2][r2] + w[3][r3] + w[4][r4] + w[5][r5] -
+             sharedWeight;
+  return t;
+}
+
+// The opponent's panels that a placement at the empty cell would turn;
+// empty when the placement is illegal.
+inline CellSet Flips(Cell cell, const CellSet& own, const CellSet& opp) {
+  const auto& rays = kCells.rays[cell];
+  const int lattice = LatticeOf(cell);
+  CellSet flips{};
+  detail::AddFlips<0>(rays[0], lattice, own, opp, flips);
+  detail::AddFlips<1>(rays[1], lattice, own, opp, flips);
+  detail::AddFlips<2>(rays[2], lattice, own, opp, flips);
+  detail::AddFlips<3>(rays[3], lattice, own, opp, flips);
+  detail::AddFlips<4>(rays[4], lattice, own, opp, flips);
+  detail::AddFlips<5>(rays[5], lattice, own, opp, flips);
+  return flips;
+}
+
+}  // namespace lumovar::bits

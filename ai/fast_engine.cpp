@@ -1,0 +1,698 @@
+#include "ai/fast_engine.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "ai/weights.h"
+
+namespace lumovar {
+
+using bits::CellSet;
+
+namespace {
+
+// Starting best of a node, and the bound handed on when a side passes.
+constexpr int kSentinel = 100100;
+// Beyond every score the search can produce.
+constexpr int kInfinity = 1 << 20;
+constexpr int kTableBits = 21;
+// The solver's last plies try every empty cell in turn.
+constexpr int kSmallEndgame = 2;
+// From this many empty cells on, the solver orders placements by the
+// opponent's exact number of replies, below by the empty cells next to the
+// mover's panels (where the replies must lie), which is far cheaper.
+constexpr int kCountReplies = 5;
+// Up to this many empty cells, placements are found by trying the cells
+// next to the opponent one by one rather than by spreading along lines.
+constexpr int kFewEmpty = 12;
+// Remaining depth (search) and empty cells (solver) from which a node first
+// looks up its children's remembered values for a refutation.
+constexpr int kCutoffLookahead = 3;
+constexpr int kSolveCutoffLookahead = 8;
+
+inline int Sign(int side) { return 1 - 2 * side; }
+
+struct Tables {
+  CellSet weight20, weight100, weight0;  // on-board cells by weight
+  CellSet rareWeight;                    // weight 100 or 0
+  CellSet weighted;  // on-board cells whose weight is not 0
+  CellSet tips;
+  CellSet tipNeighbours;
+  CellSet tipZone;  // tips and their neighbours
+};
+
+Tables MakeTables() {
+  Tables t{};
+  for (Cell c = 0; c < kSlots; ++c) {
+    if (!IsOnBoard(c)) continue;
+    if (cellWeight[c] == 20) t.weight20.Add(c);
+    if (cellWeight[c] == 100) t.weight100.Add(c);
+    if (cellWeight[c] == 0) t.weight0.Add(c);
+    if (cellWeight[c] != 0) t.weighted.Add(c);
+  }
+  for (Cell tip : tipCells) t.tips.Add(tip);
+  for (Cell n : tipNeighbours) t.tipNeighbours.Add(n);
+  t.tipZone = t.tips | t.tipNeighbours;
+  t.rareWeight = t.weight100 | t.weight0;
+  // Built in a local and copied out: when the global itself was built in
+  // place, GCC 12 dropped stores that followed calls made on its members.
+  const Tables built = t;
+  return built;
+}
+
+// The board's tables and the weights are constants, so this may read them
+// while the program starts.
+const Tables kTables = MakeTables();
+
+inline CellSet Empties(const CellSet& a, const CellSet& b) {
+  return bits::Without(bits::OnBoard(), a | b);
+}
+
+}  // namespace
+
+struct FastEngine::Entry {
+  std::uint64_t key;
+  std::int32_t lower;
+  std::int32_t upper;
+  std::uint16_t generation;
+  std::uint8_t rem;
+  std::uint8_t move;  // a cell number, or 255 for none
+};
+
+FastEngine::FastEngine()
+    : table_(new Entry[std::size_t{1} << kTableBits]()),
+      tableMask_((std::uint64_t{1} << kTableBits) - 1) {}
+
+FastEngine::~FastEngine() = default;
+
+void FastEngine::Begin(SearchState& state) {
+  state_ = &state;
+  for (auto& k : killers_) k.fill(static_cast<std::int16_t>(kNoCell));
+  mobilityWeight_ = state.mobilityWeight;
+  discWeight_ = state.discWeight;
+  nodes_ = 0;
+  if (++generation_ == 0) {
+    // Entries of a generation that is about to come round again must go.
+    std::fill(table_.get(), table_.get() + tableMask_ + 1, Entry{});
+    generation_ = 1;
+  }
+  root_ = Position{};
+  for (Cell c = 0; c < kSlots; ++c) {
+    const Owner o = state.searchBoard[c];
+    if (o != 1 && o != 2) continue;
+    const int side = o - 1;
+    root_.panels[side].Add(c);
+    ++root_.count[side];
+    root_.positional += Sign(side) * cellWeight[c];
+  }
+  root_.tips = TipTerm(root_);
+}
+
+template <bool kScored>
+bool FastEngine::Play(const Position& from, int side, Cell cell,
+                      Position& to) const {
+  const CellSet& own = from.panels[side];
+  const CellSet& opp = from.panels[side ^ 1];
+  CellSet flips;
+  int turned;
+  if constexpr (kScored) {
+    const bits::Turned t = bits::FlipsCounted(cell, own, opp);
+    if (t.count == 0) return false;
+    flips = t.panels;
+    turned = t.count;
+    to.positional =
+        from.positional + Sign(side) * (cellWeight[cell] + 2 * t.weight);
+  } else {
+    flips = bits::Flips(cell, own, opp);
+    if (!flips.Any()) return false;
+    turned = flips.Count();
+    to.positional = 0;
+  }
+  CellSet changed = flips;
+  changed.Add(cell);
+  to.panels[side] = own | changed;
+  to.panels[side ^ 1] = bits::Without(opp, flips);
+  if constexpr (kScored) {
+    to.tips = (changed & kTables.tipZone).Any() ? TipTerm(to) : from.tips;
+  } else {
+    to.tips = 0;
+  }
+  to.count[side] = from.count[side] + turned + 1;
+  to.count[side ^ 1] = from.count[side ^ 1] - turned;
+  return true;
+}
+
+int FastEngine::TipTerm(const Position& p) {
+  int term = 0;
+  for (int i = 0; i < 6; ++i) {
+    if (p.panels[0].Has(tipCells[i]) || p.panels[1].Has(tipCells[i])) continue;
+    if (p.panels[0].Has(tipNeighbours[i])) term -= 600;
+    else if (p.panels[1].Has(tipNeighbours[i])) term += 600;
+  }
+  return term;
+}
+
+int FastEngine::TerminalScore(const Position& p, int final) const {
+  const int f = p.count[0];
+  const int s = p.count[1];
+  if (f + s == kOnBoardCells || final == 1) {
+    if (f == s) return 0;
+    return f > s ? f - s + kWinBonus : f - s - kWinBonus;
+  }
+  if (s == 0) return f + kWinBonus;
+  if (f == 0) return -kWinBonus - s;
+  return kNotTerminal;
+}
+
+int FastEngine::StaticScore(const Position& p) const {
+  return p.positional + p.tips + discWeight_ * (p.count[1] - p.count[0]);
+}
+
+int FastEngine::Evaluate(const Position& p) const {
+  const CellSet& first = p.panels[0];
+  const CellSet& second = p.panels[1];
+  const CellSet counted = Empties(first, second) & kTables.weighted;
+  const int m1 = bits::LegalMoves(first, second, counted).Count();
+  const int m2 = bits::LegalMoves(second, first, counted).Count();
+  return mobilityWeight_ * (m1 - m2) + StaticScore(p);
+}
+
+std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
+  // Two independent multiply-and-fold chains over the four words of each
+  // player's panels, then a final mix.
+  const auto mix = [](std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 29);
+  };
+  std::uint64_t a = 0x243F6A8885A308D3ULL + static_cast<std::uint64_t>(side);
+  std::uint64_t b = 0x13198A2E03707344ULL + static_cast<std::uint64_t>(passed);
+  for (int l = 0; l < 2; ++l) {
+    a = mix(a, bits::Low(p.panels[0].part[l]));
+    a = mix(a, bits::High(p.panels[0].part[l]));
+    b = mix(b, bits::Low(p.panels[1].part[l]));
+    b = mix(b, bits::High(p.panels[1].part[l]));
+  }
+  std::uint64_t h = a ^ (b * 0xC2B2AE3D27D4EB4FULL);
+  h ^= h >> 31;
+  h *= 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 33);
+}
+
+FastEngine::Entry* FastEngine::Probe(std::uint64_t key) {
+  return &table_[key & tableMask_];
+}
+
+void FastEngine::Store(Entry* e, std::uint64_t key, int rem, int alpha,
+                       int beta, int best, Cell move) {
+  int lower = best > alpha ? best : -kInfinity;
+  int upper = best < beta ? best : kInfinity;
+  if (e->key == key && e->generation == generation_ && e->rem == rem) {
+    lower = std::max<int>(lower, e->lower);
+    upper = std::min<int>(upper, e->upper);
+  } else if (e->generation == generation_ && e->rem > rem && e->key != key) {
+    return;  // keep the deeper entry
+  }
+  e->key = key;
+  e->lower = lower;
+  e->upper = upper;
+  e->generation = generation_;
+  e->rem = static_cast<std::uint8_t>(rem);
+  e->move = static_cast<std::uint8_t>(move == kNoCell ? 255 : move);
+}
+
+int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
+                             Cell hint, bool solve, Child* children,
+                             std::uint8_t* order) const {
+  int count = 0;
+  const int sign = Sign(side);
+  bits::ForEachCell(moves, [&](Cell c) {
+    Child& child = children[count];
+    child.cell = c;
+    if (solve) {
+      // Fewest replies first: such lines are narrow and settle quickly.
+      // The replies are kept for the child's own node.
+      Play<false>(p, side, c, child.pos);
+      const Position& q = child.pos;
+      const int left = kOnBoardCells - q.count[0] - q.count[1];
+      if (left >= kCountReplies) {
+        child.replies = left <= kFewEmpty
+            ? bits::LegalMovesAmong(q.panels[side ^ 1], q.panels[side],
+                                    Empties(q.panels[0], q.panels[1]))
+            : bits::LegalMoves(q.panels[side ^ 1], q.panels[side],
+                                         Empties(q.panels[0], q.panels[1]));
+        child.score = -child.replies.Count();
+        child.known = true;
+      } else {
+        child.score = -(Empties(q.panels[0], q.panels[1]) & bits::Neighbours(q.panels[side])).Count();
+        child.known = false;
+      }
+    } else {
+      Play<true>(p, side, c, child.pos);
+      child.score = sign * StaticScore(child.pos);
+    }
+    if (c == hint) child.score = INT_MAX;
+    // Insertion by score, best first; equal scores keep cell order.
+    int j = count++;
+    while (j > 0 && children[order[j - 1]].score < child.score) {
+      order[j] = order[j - 1];
+      --j;
+    }
+    order[j] = static_cast<std::uint8_t>(count - 1);
+  });
+  return count;
+}
+
+int FastEngine::Search(const Position& p, int side, int rem, int passed,
+                       int alpha, int beta) {
+  CountNode();
+  const int sign = Sign(side);
+  if (rem == 0) return sign * Evaluate(p);
+  // After a pass the node stops at the first value beyond the sentinel, so
+  // values up to the sentinel must be told apart from those above it.
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+
+  // Only nodes with a placement are remembered, so a remembered value is
+  // good before the placements are even listed.
+  std::uint64_t key = 0;
+  Entry* e = nullptr;
+  Cell hint = kNoCell;
+  if (rem >= 2) {
+    key = NodeKey(p, side, passed);
+    e = Probe(key);
+    if (e->key == key && e->generation == generation_) {
+      if (e->move != 255) hint = e->move;
+      if (e->rem == rem) {
+        if (e->lower >= beta) return e->lower;
+        if (e->upper <= floor) return e->upper;
+        if (e->lower == e->upper) return e->lower;
+      }
+    }
+  }
+
+  if (rem == 1) return SearchLeaves(p, side, passed, alpha, beta);
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) {
+    if (passed) return sign * TerminalScore(p, 1);
+    return -Search(p, side ^ 1, rem, 1, -beta, -alpha);
+  }
+  int best = -kSentinel;
+  if (best >= beta) return best;
+
+  // Searches one child; true when it settles the node.
+  Cell bestMove = kNoCell;
+  int searched = 0;
+  const auto visit = [&](const Position& q, Cell cell) {
+    int v = TerminalScore(q, 0);
+    if (v != kNotTerminal) {
+      v *= sign;
+    } else {
+      const int a = std::max(floor, best);
+      if (searched == 0) {
+        v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+      } else {
+        v = -Search(q, side ^ 1, rem - 1, 0, -a - 1, -a);
+        if (v > a && v < beta) v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+      }
+    }
+    ++searched;
+    if (v > best) {
+      best = v;
+      bestMove = cell;
+      if (best >= beta || (passed && best > kSentinel)) return true;
+    }
+    return false;
+  };
+  const auto settle = [&]() {
+    if (best >= beta && bestMove != kNoCell) killers_[side][rem] = static_cast<std::int16_t>(bestMove);
+    Store(e, key, rem, floor, beta, best, bestMove);
+    return best;
+  };
+
+  // The remembered best placement, or else the one that last refuted a
+  // node at this depth, goes first, before the others are even played: it
+  // settles most nodes alone.
+  const Cell first = hint != kNoCell ? hint : killers_[side][rem];
+  CellSet rest = moves;
+  if (first != kNoCell && moves.Has(first)) {
+    Position q;
+    Play<true>(p, side, first, q);
+    rest = bits::Without(moves, bits::Single(first));
+    if (visit(q, first) || !rest.Any()) return settle();
+  }
+  Child children[kOnBoardCells];
+  std::uint8_t order[kOnBoardCells];
+  const int count = ListChildren(p, side, rest, hint, false, children, order);
+  if (rem >= kCutoffLookahead) {
+    // A child already known to refute this node ends it at once.
+    for (int k = 0; k < count; ++k) {
+      const Position& q = children[order[k]].pos;
+      if (TerminalScore(q, 0) != kNotTerminal) continue;
+      const std::uint64_t ck = NodeKey(q, side ^ 1, 0);
+      const Entry& ce = table_[ck & tableMask_];
+      if (ce.key == ck && ce.generation == generation_ && ce.rem == rem - 1 &&
+          -ce.upper >= beta)
+        return -ce.upper;
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    const Child& child = children[order[k]];
+    if (visit(child.pos, child.cell)) break;
+  }
+  return settle();
+}
+
+int FastEngine::SearchLeaves(const Position& p, int side, int passed,
+                             int alpha, int beta) {
+  // Every child is a leaf. The placements are found by trying the empty
+  // cells next to the opponent's panels, which is cheaper than listing
+  // them first when a child often settles the node. A child whose score
+  // cannot reach past what is already known gets that ceiling instead of
+  // its mobility count: the node's result then stays exact above floor,
+  // and an upper bound below.
+  const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  const CellSet candidates =
+      Empties(p.panels[0], p.panels[1]) & bits::Neighbours(p.panels[side ^ 1]);
+  int best = -kSentinel;
+  bool moved = false;
+  Position child;
+  // Scores one child; true when it settles the node.
+  const auto visit = [&](Cell cell) {
+    if (!Play<true>(p, side, cell, child)) return false;
+    if (!moved) {
+      moved = true;
+      if (best >= beta) return true;
+    }
+    CountNode();
+    int v = TerminalScore(child, 0);
+    if (v != kNotTerminal) {
+      v *= sign;
+    } else {
+      // The mobility term lies between minus the opponent's ceiling and
+      // the mover's ceiling; when either end settles the question the
+      // count itself is not needed.
+      v = sign * StaticScore(child);
+      const CellSet counted =
+          Empties(child.panels[0], child.panels[1]) & kTables.weighted;
+      const int ceiling = v + mobilityWeight_ *
+          (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
+      int bottom;
+      if (ceiling <= std::max(floor, best)) {
+        v = ceiling;
+      } else if ((bottom = v - mobilityWeight_ *
+                     (counted & bits::Neighbours(child.panels[side])).Count()) >= beta) {
+        v = bottom;
+      } else {
+        v = sign * Evaluate(child);
+      }
+    }
+    if (v > best) {
+      best = v;
+      if (best >= beta || (passed && best > kSentinel)) {
+        killers_[side][1] = static_cast<std::int16_t>(cell);
+        return true;
+      }
+    }
+    return false;
+  };
+  // The cell that last settled a node like this one goes first.
+  CellSet rest = candidates;
+  const Cell killer = killers_[side][1];
+  if (killer != kNoCell && candidates.Has(killer)) {
+    if (visit(killer)) return best;
+    rest = bits::Without(candidates, bits::Single(killer));
+  }
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = rest.part[l]; w != 0; w &= w - 1) {
+      if (visit(bits::CellAt(l, bits::LowestBit(w)))) return best;
+    }
+  }
+  if (!moved) {
+    if (passed) return sign * TerminalScore(p, 1);
+    return -Search(p, side ^ 1, 1, 1, -beta, -alpha);
+  }
+  return best;
+}
+
+int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
+                      int beta, const CellSet* known) {
+  const int empties = kOnBoardCells - p.count[0] - p.count[1];
+  if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
+  CountNode();
+  const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  const std::uint64_t key = NodeKey(p, side, passed);
+  Entry* e = Probe(key);
+  Cell hint = kNoCell;
+  if (e->key == key && e->generation == generation_) {
+    if (e->move != 255) hint = e->move;
+    if (e->rem == empties) {
+      if (e->lower >= beta) return e->lower;
+      if (e->upper <= floor) return e->upper;
+      if (e->lower == e->upper) return e->lower;
+    }
+  }
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves =
+      known != nullptr ? *known
+      : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
+                           : bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+  }
+  int best = -kSentinel;
+  if (best >= beta) return best;
+
+  Child children[kOnBoardCells];
+  std::uint8_t order[kOnBoardCells];
+  const int count = ListChildren(p, side, moves, hint, true, children, order);
+  if (empties >= kSolveCutoffLookahead) {
+    // A child already known to refute this node ends it at once.
+    for (int k = 0; k < count; ++k) {
+      const Position& q = children[order[k]].pos;
+      if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
+      const std::uint64_t ck = NodeKey(q, side ^ 1, 0);
+      const Entry& ce = table_[ck & tableMask_];
+      if (ce.key == ck && ce.generation == generation_ && ce.rem == empties - 1 &&
+          -ce.upper >= beta) {
+        return -ce.upper;
+      }
+    }
+  }
+  Cell bestMove = kNoCell;
+  for (int k = 0; k < count; ++k) {
+    const Child& child = children[order[k]];
+    const Position& q = child.pos;
+    int v;
+    if (q.count[0] + q.count[1] >= kOnBoardCells) {
+      v = sign * (q.count[0] - q.count[1]);
+    } else {
+      const CellSet* replies = child.known ? &child.replies : nullptr;
+      const int a = std::max(floor, best);
+      if (k == 0) {
+        v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
+      } else {
+        v = -Solve(q, side ^ 1, 0, -a - 1, -a, replies);
+        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
+      }
+    }
+    if (v > best) {
+      best = v;
+      bestMove = child.cell;
+      if (best >= beta || (passed && best > kSentinel)) break;
+    }
+  }
+  Store(e, key, empties, floor, beta, best, bestMove);
+  return best;
+}
+
+int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
+                           int beta) {
+  // Few empty cells: trying each of them is cheaper than listing the
+  // legal ones, and ordering or remembering positions does not pay.
+  CountNode();
+  const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  int best = -kSentinel;
+  bool moved = false;
+  const CellSet empty = Empties(p.panels[0], p.panels[1]);
+  const bool last = kOnBoardCells - p.count[0] - p.count[1] == 2;
+  Position child;
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = empty.part[l]; w != 0; w &= w - 1) {
+      const Cell c = bits::CellAt(l, bits::LowestBit(w));
+      if (!Play<false>(p, side, c, child)) continue;
+      moved = true;
+      int v;
+      if (last) {
+        CountNode();
+        const CellSet other = bits::Without(empty, bits::Single(c));
+        Cell rest = kNoCell;
+        bits::ForEachCell(other, [&](Cell r) { rest = r; });
+        v = sign * LastMove(child, side ^ 1, rest);
+      } else if (child.count[0] + child.count[1] >= kOnBoardCells) {
+        v = sign * (child.count[0] - child.count[1]);
+      } else {
+        v = -SolveSmall(child, side ^ 1, 0, -beta, -std::max(floor, best));
+      }
+      if (v > best) {
+        best = v;
+        if (best >= beta || (passed && best > kSentinel)) return best;
+      }
+    }
+  }
+  if (!moved) {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -SolveSmall(p, side ^ 1, 1, -beta, -alpha);
+  }
+  return best;
+}
+
+int FastEngine::LastMove(const Position& p, int side, Cell cell) const {
+  // The final panel difference once cell, the one empty cell, is settled:
+  // side places there if it can, else the opponent does, else nobody.
+  const int difference = p.count[0] - p.count[1];
+  for (int mover : {side, side ^ 1}) {
+    const CellSet flips = bits::Flips(cell, p.panels[mover], p.panels[mover ^ 1]);
+    if (flips.Any()) return difference + Sign(mover) * (2 * flips.Count() + 1);
+  }
+  return difference;
+}
+
+// A root child's loop keeps the reference's exact best and stops at the
+// first reply whose value passes the root's best (limit). So a reply's value
+// matters exactly only when it beats best: at or below best any bound will
+// do; above limit it is the final value and must be exact; in between it is
+// exact. One window search settles which, and only a reply above limit is
+// searched again, from limit up. search(alpha, beta) is the reply's
+// fail-soft value from the replier's side; the result is from this side,
+// and is at most best when the reply does not beat it.
+template <class SearchReply>
+int FastEngine::ReplyValue(int best, int limit, SearchReply&& search) {
+  if (best > limit) {
+    // The loop stops after this reply whatever it is worth (the root's best
+    // lies beyond the sentinel).
+    const int r = search(-kInfinity, -best);
+    return r >= -best ? best : -r;
+  }
+  const int r = search(-(limit + 1), -best);
+  if (r >= -best) return best;
+  if (r > -(limit + 1)) return -r;
+  return -search(-kInfinity, r + 1);
+}
+
+int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
+  CountNode();
+  if (rem == 0) return Evaluate(p);
+  const int sign = Sign(side);
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any())
+    return -sign * Search(p, side ^ 1, rem, 1, -kInfinity, kInfinity);
+
+  // As the reference: every placement in root-list order, stopping once the
+  // best passes the root's best. Seen from this side, the reference's
+  // comparisons become "greater than".
+  const int limit = sign * bound;
+  int best = -kSentinel;
+  for (int i = 0; i < state_->rootCount; ++i) {
+    const Cell c = state_->rootMoves[i];
+    if (!moves.Has(c)) continue;
+    Position child;
+    Play<true>(p, side, c, child);
+    int v = TerminalScore(child, 0);
+    if (v != kNotTerminal) {
+      v *= sign;
+    } else if (rem == 1) {
+      CountNode();
+      v = sign * Evaluate(child);
+    } else {
+      v = ReplyValue(best, limit, [&](int alpha, int beta) {
+        return Search(child, side ^ 1, rem - 1, 0, alpha, beta);
+      });
+    }
+    if (v > best) best = v;
+    if (best > limit) break;
+  }
+  return sign * best;
+}
+
+int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
+  CountNode();
+  const int sign = Sign(side);
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) return -sign * Solve(p, side ^ 1, 1, -kInfinity, kInfinity);
+
+  const int limit = sign * bound;
+  int best = -kSentinel;
+  for (int i = 0; i < state_->rootCount; ++i) {
+    const Cell c = state_->rootMoves[i];
+    if (!moves.Has(c)) continue;
+    Position child;
+    Play<false>(p, side, c, child);
+    int v;
+    if (child.count[0] + child.count[1] >= kOnBoardCells) {
+      v = sign * (child.count[0] - child.count[1]);
+    } else {
+      v = ReplyValue(best, limit, [&](int alpha, int beta) {
+        return Solve(child, side ^ 1, 0, alpha, beta);
+      });
+    }
+    if (v > best) best = v;
+    if (best > limit) break;
+  }
+  return sign * best;
+}
+
+void FastEngine::RootPass(int side, int n, int rem, bool solve) {
+  int best = side == 0 ? -kSentinel : kSentinel;
+  for (int i = 0; i < n; ++i) {
+    Position child;
+    if (!Play<true>(root_, side, state_->rootMoves[i], child)) continue;
+    int v = TerminalScore(child, 0);
+    if (v == kNotTerminal) {
+      v = solve ? SolveRootChild(child, side ^ 1, best)
+                : RootChild(child, side ^ 1, rem, best);
+    }
+    state_->rootScores[i] = v;
+    if (side == 0 ? v > best : v < best) best = v;
+  }
+}
+
+int FastEngine::SolveRoot(int player, SearchState& state) {
+  Begin(state);
+  const int side = player - 1;
+  int n = state.rootCount;
+  RootPass(side, n, 0, true);
+  n = DropUnscored(state, n);
+  if (n == 0) return 0;
+  if (side == 0) SortDescending(state, n);
+  else SortAscending(state, n);
+  return n;
+}
+
+int FastEngine::SearchRoot(int player, int level, SearchState& state) {
+  Begin(state);
+  const int side = player - 1;
+  int n = state.rootCount;
+  for (int depthLimit = (level % 2 != 0) ? 1 : 2; depthLimit <= level;
+       depthLimit += 2) {
+    RootPass(side, n, depthLimit - 1, false);
+    if (depthLimit <= 2) {
+      n = DropUnscored(state, n);
+      if (n == 0) return 0;
+    }
+    if (side == 0) SortDescending(state, n);
+    else SortAscending(state, n);
+  }
+  return n;
+}
+
+}  // namespace lumovar

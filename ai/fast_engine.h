@@ -1,0 +1,143 @@
+// The computer player's fast engine. It fills the root list exactly as the
+// reference search does (same cells, scores and order after every
+// iteration), and gets there in a small fraction of the time.
+//
+// Why that is possible: every node of the reference search is handed its
+// parent's current best as its only bound and returns a fail-soft value.
+// Below the root's children a parent uses a child's value only to ask
+// "better than my best?", and a better value is never a cut-off one, so it
+// is the child's exact value: depth-limited minimax under the leaf scores
+// and pass rules, or the exact final difference in the solver. A node that
+// passes hands on the sentinel as its bound, and the node after the pass
+// stops at the first value beyond it; that rule is kept here as well,
+// although such values cannot arise below the root's children (a win by
+// more than 100 panels needs at most seven empty cells, which the
+// depth-limited search never reaches and the solver's plain differences
+// never score).
+//
+// So the root loop and each root child's loop run here in the reference's
+// order with the reference's stops. A root child needs a reply's value only
+// when it beats its best, and exactly only up to the root's best or for the
+// first reply beyond it (where its loop stops); the replies are searched
+// with windows to match (ReplyValue). Below that any exact method serves:
+// principal-variation search with a transposition table keyed without the
+// depth (the depth is stored, positions fix their own depth within one
+// iteration), move ordering, refutations remembered per depth, bit boards,
+// bounded leaf scores and, near the end, fewest-replies-first ordering.
+//
+// Nothing is allocated after construction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "ai/bitboard.h"
+#include "ai/search_board.h"
+#include "board/board.h"
+
+namespace lumovar {
+
+class FastEngine {
+ public:
+  // Allocates the transposition table, the only memory the engine uses
+  // beyond itself.
+  FastEngine();
+  ~FastEngine();
+  FastEngine(const FastEngine&) = delete;
+  FastEngine& operator=(const FastEngine&) = delete;
+
+  // The two entries of the computer player, with the reference's contract:
+  // state holds the loaded search board (LoadSearchBoard) and the phase
+  // weights; its root list ends up exactly as the reference leaves it, and
+  // the result is n, the number of legal placements at its front (0 when
+  // there is none). The search board itself is only read.
+  int SearchRoot(int player, int level, SearchState& state);
+  int SolveRoot(int player, SearchState& state);
+
+  // Nodes this engine entered during the last search (its own count, not
+  // the reference's).
+  std::uint64_t nodes() const { return nodes_; }
+
+  // Called about every 4096 nodes during a search.
+  void SetProgressHook(void (*hook)(void* context), void* context) {
+    progressHook_ = hook;
+    progressContext_ = context;
+  }
+
+ private:
+  struct Position {
+    bits::CellSet panels[2];  // player 1, player 2
+    int count[2];
+    int positional;  // player 1's weights minus player 2's
+    int tips;        // the empty-tip term, from player 1's side
+  };
+  struct Entry;
+  // A placement with the position it leads to.
+  struct Child {
+    Position pos;
+    bits::CellSet replies;  // the opponent's placements (solver only)
+    Cell cell;
+    int score;  // ordering key
+    bool known;  // replies filled in
+  };
+
+  void CountNode() {
+    if ((++nodes_ & 4095) == 0 && progressHook_ != nullptr)
+      progressHook_(progressContext_);
+  }
+  void Begin(SearchState& state);
+  // Plays side at the empty cell into to; false (and to unspecified) when
+  // the placement is illegal. Without kScored only panels and counts are
+  // kept, as the solver needs no evaluation.
+  template <bool kScored>
+  bool Play(const Position& from, int side, Cell cell, Position& to) const;
+  static int TipTerm(const Position& p);
+  int TerminalScore(const Position& p, int final) const;
+  int Evaluate(const Position& p) const;
+  // Evaluate without its mobility term.
+  int StaticScore(const Position& p) const;
+
+  void RootPass(int side, int n, int rem, bool solve);
+  int RootChild(const Position& p, int side, int rem, int bound);
+  template <class SearchReply>
+  int ReplyValue(int best, int limit, SearchReply&& search);
+  int SolveRootChild(const Position& p, int side, int bound);
+  int Search(const Position& p, int side, int rem, int passed, int alpha,
+             int beta);
+  int SearchLeaves(const Position& p, int side, int passed, int alpha,
+                   int beta);
+  // moves: side's legal placements in p when the caller knows them.
+  int Solve(const Position& p, int side, int passed, int alpha, int beta,
+            const bits::CellSet* moves = nullptr);
+  int SolveSmall(const Position& p, int side, int passed, int alpha, int beta);
+  // Player 1's final lead with one empty cell left, side to move.
+  int LastMove(const Position& p, int side, Cell cell) const;
+  // Plays every placement of moves into children, best first for the
+  // search; returns their number.
+  int ListChildren(const Position& p, int side, bits::CellSet moves, Cell hint,
+                   bool solve, Child* children, std::uint8_t* order) const;
+
+  Entry* Probe(std::uint64_t key);
+  void Store(Entry* e, std::uint64_t key, int rem, int alpha, int beta,
+             int best, Cell move);
+  static std::uint64_t NodeKey(const Position& p, int side, int passed);
+
+  // Per search.
+  SearchState* state_ = nullptr;
+  // By side and remaining depth, the last placement that refuted a node.
+  std::array<std::array<std::int16_t, 16>, 2> killers_{};
+  Position root_{};
+  int mobilityWeight_ = 5;
+  int discWeight_ = -10;
+  std::uint64_t nodes_ = 0;
+
+  std::unique_ptr<Entry[]> table_;
+  std::uint64_t tableMask_ = 0;
+  std::uint16_t generation_ = 0;
+
+  void (*progressHook_)(void*) = nullptr;
+  void* progressContext_ = nullptr;
+};
+
+}  // namespace lumovar

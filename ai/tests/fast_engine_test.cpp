@@ -1,0 +1,108 @@
+// The fast engine against the literal reference search: the same root list
+// (cells, scores, order), the same tied best and the same choice for the
+// same seed, on positions from every stage of random games, lopsided
+// positions, passes and positions without a legal placement.
+#include "fast_engine_test.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/bitboard.h"
+#include "ai/weights.h"
+#include "board/notation.h"
+#include "board/rules.h"
+
+namespace lumovar {
+namespace {
+
+using bits::CellSet;
+
+CellSet PanelsOf(const Board& b, Owner o) {
+  CellSet s{};
+  for (Cell c = 0; c < kSlots; ++c)
+    if (b[c] == o) s.Add(c);
+  return s;
+}
+
+TEST(CellSet, StepsFollowTheDirectionTable) {
+  const auto step = [](int d, const CellSet& s) {
+    switch (d) {
+      case 0: return bits::Step<0>(s);
+      case 1: return bits::Step<1>(s);
+      case 2: return bits::Step<2>(s);
+      case 3: return bits::Step<3>(s);
+      case 4: return bits::Step<4>(s);
+      default: return bits::Step<5>(s);
+    }
+  };
+  int cells = 0;
+  for (Cell c = 0; c < kSlots; ++c) {
+    if (!IsOnBoard(c)) continue;
+    ++cells;
+    EXPECT_EQ(bits::CellAt(bits::LatticeOf(c), bits::LatticeBit(c)), c);
+    for (int d = 0; d < kDirections; ++d) {
+      const CellSet moved = step(d, bits::Single(c)) & bits::OnBoard();
+      const Cell next = StepFrom(c, d);
+      EXPECT_EQ(moved, IsOnBoard(next) ? bits::Single(next) : CellSet{})
+          << "cell " << c << " direction " << d;
+    }
+  }
+  EXPECT_EQ(cells, kOnBoardCells);
+  EXPECT_EQ(bits::OnBoard().Count(), kOnBoardCells);
+}
+
+TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
+  std::mt19937 gen(5);
+  for (int round = 0; round < 600; ++round) {
+    const Board b = round % 3 == 0
+                        ? testing::ScatteredPosition(gen, 10 + round % 60)
+                        : testing::RandomGamePosition(gen, gen() % 106);
+    const CellSet panels[2] = {PanelsOf(b, 1), PanelsOf(b, 2)};
+    const CellSet empty = PanelsOf(b, kEmpty);
+    for (int player = 1; player <= 2; ++player) {
+      const CellSet& own = panels[player - 1];
+      const CellSet& opp = panels[2 - player];
+      CellSet legal{};
+      for (Cell c = 0; c < kSlots; ++c) {
+        if (b[c] != kEmpty) continue;
+        CellSet turned{};
+        if (LegalMaskAt(c, b) & player) {
+          legal.Add(c);
+          Board after = b;
+          FlipList record;
+          PlaceAndFlip(c, player, after, record);
+          for (int k = 1; record[k] != kNoCell; ++k) turned.Add(record[k]);
+        }
+        ASSERT_EQ(bits::Flips(c, own, opp), turned)
+            << FormatPosition(b) << " cell " << c << " player " << player;
+        ASSERT_EQ(bits::CanPlace(c, own, opp), legal.Has(c));
+        const bits::Turned counted = bits::FlipsCounted(c, own, opp);
+        ASSERT_EQ(counted.panels, turned);
+        ASSERT_EQ(counted.count, turned.Count());
+        int weight = 0;
+        for (Cell t = 0; t < kSlots; ++t)
+          if (IsOnBoard(t) && turned.Has(t)) weight += cellWeight[t];
+        ASSERT_EQ(counted.weight, weight);
+      }
+      ASSERT_EQ(bits::LegalMoves(own, opp, empty), legal)
+          << FormatPosition(b) << " player " << player;
+      ASSERT_EQ(bits::LegalMovesAmong(own, opp, empty), legal)
+          << FormatPosition(b) << " player " << player;
+    }
+  }
+}
+
+// Default run: levels 1 to 6 at every stage, the exact solver on up to
+// twelve empty cells, and near wipe-outs at every level.
+TEST(FastEngine, MatchesTheReferenceAtLevelsOneToSix) {
+  testing::Differential check(101);
+  for (int i = 0; i < 240; ++i) check.GamePosition(0, 107, 1 + i % 6);
+  for (int i = 0; i < 60; ++i) check.OddPosition(1 + i % 5);
+  for (int i = 0; i < 80; ++i) check.GamePosition(4, 12, 1 + i % 10, /*solve=*/true);
+  for (int i = 0; i < 400; ++i) check.NearWipeOut(1 + i % 10);
+  EXPECT_GE(check.roots(), 1200);
+  EXPECT_GE(check.unplayable(), 5);
+  EXPECT_GE(check.beyondSentinel(), 20);
+}
+
+}  // namespace
+}  // namespace lumovar

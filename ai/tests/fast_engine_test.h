@@ -1,0 +1,125 @@
+// The differential check of the fast engine against the reference search,
+// shared by the default test run and the long sweep.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "ai/computer_player.h"
+#include "board/notation.h"
+#include "test_positions.h"
+
+namespace lumovar::testing {
+
+class Differential {
+ public:
+  explicit Differential(std::uint32_t seed) : gen_(seed) {
+    fast_->BuildLineTable();
+    reference_->BuildLineTable();
+    reference_->UseReference(true);
+  }
+
+  // A position of a random game with between minEmpty and maxEmpty empty
+  // cells, searched at level; with solve, the level is raised where needed
+  // so that the exact solver takes it. One position in eight is made
+  // lopsided: most panels go to one side, for wipe-outs and wins by more
+  // than the sentinel.
+  void GamePosition(int minEmpty, int maxEmpty, int level, bool solve = false) {
+    Board b;
+    int empty;
+    do {
+      b = RandomGamePosition(gen_, static_cast<int>(gen_() % 107));
+      empty = CountOf(b, kEmpty);
+    } while (empty < minEmpty || empty > maxEmpty);
+    if (gen_() % 8 == 0) Lopsided(b);
+    if (solve && empty > level + 7) level = empty - 7;
+    Compare(b, 1 + static_cast<int>(gen_() % 2), level);
+  }
+
+  // A position no game reaches: scattered panels with long runs, or a few
+  // panels of one side in a sea of the other.
+  void OddPosition(int level) {
+    Board b = ScatteredPosition(gen_, 20 + static_cast<int>(gen_() % 70));
+    if (gen_() % 2 == 0) {
+      const Owner sea = 1 + static_cast<Owner>(gen_() % 2);
+      for (Cell c = 0; c < kSlots; ++c)
+        if (b[c] > 0 && gen_() % 10 != 0) b[c] = sea;
+    }
+    Compare(b, 1 + static_cast<int>(gen_() % 2), level);
+  }
+
+  // Nearly full and nearly one colour: a few panels of the loser and a few
+  // empty cells, so that a placement can win by more than 100 panels (or,
+  // with more empty cells, wipe the loser out inside a depth-limited
+  // search).
+  void NearWipeOut(int level) {
+    const Owner winner = 1 + static_cast<Owner>(gen_() % 2);
+    Board b = BoardWith(winner, {});
+    std::vector<Cell> cells;
+    for (Cell c = 0; c < kSlots; ++c)
+      if (b[c] != kOffBoard) cells.push_back(c);
+    std::shuffle(cells.begin(), cells.end(), gen_);
+    const int empties = 1 + static_cast<int>(gen_() % 12);
+    for (int i = 0; i < empties; ++i) b[cells[i]] = kEmpty;
+    // The loser's panels sit next to empty cells, so that placements there
+    // can take them all.
+    const int losers = 1 + static_cast<int>(gen_() % 4);
+    for (int i = 0; i < losers; ++i) {
+      const Cell next = StepFrom(cells[gen_() % empties], static_cast<int>(gen_() % 6));
+      if (b[next] == winner) b[next] = 3 - winner;
+    }
+    Compare(b, 1 + static_cast<int>(gen_() % 2), level);
+  }
+
+  void Compare(const Board& b, int player, int level) {
+    SCOPED_TRACE(::testing::Message() << "analyse " << FormatPosition(b) << " "
+                                      << player << " " << level);
+    const std::uint32_t seed = gen_();
+    Rng fastRng(seed), referenceRng(seed);
+    const Cell fast = fast_->ChooseComputerMove(player, level, b, fastRng);
+    const Cell reference =
+        reference_->ChooseComputerMove(player, level, b, referenceRng);
+    ASSERT_EQ(fast_->rootLength(), reference_->rootLength());
+    for (int i = 0; i < reference_->rootLength(); ++i) {
+      ASSERT_EQ(fast_->state().rootMoves[i], reference_->state().rootMoves[i])
+          << "entry " << i;
+      ASSERT_EQ(fast_->state().rootScores[i], reference_->state().rootScores[i])
+          << "entry " << i << ", cell " << reference_->state().rootMoves[i];
+    }
+    ASSERT_EQ(fast, reference);
+    // Both drew from the generator exactly when placements tied.
+    ASSERT_EQ(fastRng.Next(), referenceRng.Next());
+    roots_ += reference_->rootLength();
+    if (reference == kNoCell) ++unplayable_;
+    for (int i = 0; i < reference_->rootLength(); ++i) {
+      const int score = reference_->state().rootScores[i];
+      if (score > kMinNodeStart || score < kMaxNodeStart) ++beyondSentinel_;
+    }
+  }
+
+  int roots() const { return roots_; }
+  int unplayable() const { return unplayable_; }
+  // Root scores beyond the sentinels (wins by more than 100 panels).
+  int beyondSentinel() const { return beyondSentinel_; }
+
+ private:
+  void Lopsided(Board& b) {
+    const Owner winner = 1 + static_cast<Owner>(gen_() % 2);
+    const unsigned keep = 2 + gen_() % 20;  // one panel in keep stays
+    for (Cell c = 0; c < kSlots; ++c)
+      if (b[c] > 0 && gen_() % keep != 0) b[c] = winner;
+  }
+
+  std::mt19937 gen_;
+  std::unique_ptr<ComputerPlayer> fast_ = std::make_unique<ComputerPlayer>();
+  std::unique_ptr<ComputerPlayer> reference_ = std::make_unique<ComputerPlayer>();
+  int roots_ = 0;
+  int unplayable_ = 0;
+  int beyondSentinel_ = 0;
+};
+
+}  // namespace lumovar::testing
