@@ -3,15 +3,7 @@
 namespace lumovar {
 
 int TerminalScore(const SearchState& state, int final) {
-  const int f = state.firstCount;
-  const int s = state.secondCount;
-  if (f + s == kOnBoardCells || final == 1) {
-    if (f == s) return 0;
-    return f > s ? f - s + kWinBonus : f - s - kWinBonus;
-  }
-  if (s == 0) return f + kWinBonus;
-  if (f == 0) return -kWinBonus - s;
-  return kNotTerminal;
+  return TerminalScoreOfCounts(state.firstCount, state.secondCount, final);
 }
 
 int Evaluate(const SearchState& state) {

@@ -13,6 +13,18 @@ namespace lumovar {
 // otherwise.
 int TerminalScore(const SearchState& state, int final);
 
+// The same rule on the two panel counts alone, shared by both engines.
+inline int TerminalScoreOfCounts(int first, int second, int final) {
+  if (first + second == kOnBoardCells || final == 1) {
+    if (first == second) return 0;
+    return first > second ? first - second + kWinBonus
+                          : first - second - kWinBonus;
+  }
+  if (second == 0) return first + kWinBonus;
+  if (first == 0) return -kWinBonus - second;
+  return kNotTerminal;
+}
+
 // Mobility, positional weights with the empty-tip rule, and panel count,
 // weighted by the state's phase weights.
 int Evaluate(const SearchState& state);

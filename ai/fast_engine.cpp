@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ai/evaluate.h"
 #include "ai/weights.h"
 
 namespace lumovar {
@@ -153,15 +154,7 @@ int FastEngine::TipTerm(const Position& p) {
 }
 
 int FastEngine::TerminalScore(const Position& p, int final) const {
-  const int f = p.count[0];
-  const int s = p.count[1];
-  if (f + s == kOnBoardCells || final == 1) {
-    if (f == s) return 0;
-    return f > s ? f - s + kWinBonus : f - s - kWinBonus;
-  }
-  if (s == 0) return f + kWinBonus;
-  if (f == 0) return -kWinBonus - s;
-  return kNotTerminal;
+  return TerminalScoreOfCounts(p.count[0], p.count[1], final);
 }
 
 int FastEngine::StaticScore(const Position& p) const {
