@@ -95,12 +95,17 @@ int SearchState::CellMobility(Cell cell) const {
   return mask;
 }
 
-void SortDescending(SearchState& s, int n) {
+namespace {
+
+// Stable insertion sort of the first n root entries, each move travelling
+// with its score; an entry moves ahead only when strictly before the other.
+template <typename Before>
+void SortRoots(SearchState& s, int n, Before before) {
   for (int i = 1; i < n; ++i) {
     const Cell move = s.rootMoves[i];
     const std::int32_t score = s.rootScores[i];
     int j = i;
-    while (j > 0 && score > s.rootScores[j - 1]) {
+    while (j > 0 && before(score, s.rootScores[j - 1])) {
       s.rootMoves[j] = s.rootMoves[j - 1];
       s.rootScores[j] = s.rootScores[j - 1];
       --j;
@@ -110,19 +115,14 @@ void SortDescending(SearchState& s, int n) {
   }
 }
 
+}  // namespace
+
+void SortDescending(SearchState& s, int n) {
+  SortRoots(s, n, [](std::int32_t a, std::int32_t b) { return a > b; });
+}
+
 void SortAscending(SearchState& s, int n) {
-  for (int i = 1; i < n; ++i) {
-    const Cell move = s.rootMoves[i];
-    const std::int32_t score = s.rootScores[i];
-    int j = i;
-    while (j > 0 && score < s.rootScores[j - 1]) {
-      s.rootMoves[j] = s.rootMoves[j - 1];
-      s.rootScores[j] = s.rootScores[j - 1];
-      --j;
-    }
-    s.rootMoves[j] = move;
-    s.rootScores[j] = score;
-  }
+  SortRoots(s, n, [](std::int32_t a, std::int32_t b) { return a < b; });
 }
 
 int DropUnscored(SearchState& s, int n) {
