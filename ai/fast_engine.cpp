@@ -338,11 +338,17 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   std::uint8_t order[kOnBoardCells];
   const int count = ListChildren(p, side, rest, hint, false, children, order);
   if (rem >= kCutoffLookahead) {
-    // A child already known to refute this node ends it at once.
+    // A child already known to refute this node ends it at once. The
+    // entries are fetched together first: each is a likely cache miss.
+    std::uint64_t keys[kOnBoardCells];
+    for (int k = 0; k < count; ++k) {
+      keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
+      __builtin_prefetch(&table_[keys[k] & tableMask_]);
+    }
     for (int k = 0; k < count; ++k) {
       const Position& q = children[order[k]].pos;
       if (TerminalScore(q, 0) != kNotTerminal) continue;
-      const std::uint64_t ck = NodeKey(q, side ^ 1, 0);
+      const std::uint64_t ck = keys[k];
       const Entry& ce = table_[ck & tableMask_];
       if (ce.key == ck && ce.generation == generation_ && ce.rem == rem - 1 &&
           -ce.upper >= beta)
@@ -465,10 +471,15 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const int count = ListChildren(p, side, moves, hint, true, children, order);
   if (empties >= kSolveCutoffLookahead) {
     // A child already known to refute this node ends it at once.
+    std::uint64_t keys[kOnBoardCells];
+    for (int k = 0; k < count; ++k) {
+      keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
+      __builtin_prefetch(&table_[keys[k] & tableMask_]);
+    }
     for (int k = 0; k < count; ++k) {
       const Position& q = children[order[k]].pos;
       if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
-      const std::uint64_t ck = NodeKey(q, side ^ 1, 0);
+      const std::uint64_t ck = keys[k];
       const Entry& ce = table_[ck & tableMask_];
       if (ce.key == ck && ce.generation == generation_ && ce.rem == empties - 1 &&
           -ce.upper >= beta) {
@@ -578,6 +589,32 @@ int FastEngine::ReplyValue(int best, int limit, SearchReply&& search) {
   return -search(-kInfinity, r + 1);
 }
 
+// A root child's loop, when its starting best is at most limit, ends at
+// the first reply worth more than limit and returns that reply's exact
+// value. Null-window tests at limit find that reply far sooner than the
+// exact values of the replies before it would; kNotTerminal when no reply
+// passes limit. search(cell, alpha, beta, exact) plays the reply and
+// returns its fail-soft value from the replier's side, or sets exact (from
+// this side) and returns anything when the value is known without a search.
+template <class SearchReply>
+int FastEngine::FirstBeyond(int limit, const CellSet& moves, SearchReply&& search) {
+  for (int i = 0; i < state_->rootCount; ++i) {
+    const Cell c = state_->rootMoves[i];
+    if (!moves.Has(c)) continue;
+    int exact = kNotTerminal;
+    const int r = search(c, -(limit + 1), -limit, exact);
+    if (exact != kNotTerminal) {
+      if (exact > limit) return exact;
+      continue;
+    }
+    if (r >= -limit) continue;
+    exact = kNotTerminal;
+    const int v = -search(c, -kInfinity, r + 1, exact);
+    return exact != kNotTerminal ? exact : v;
+  }
+  return kNotTerminal;
+}
+
 int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
   CountNode();
   if (rem == 0) return Evaluate(p);
@@ -592,6 +629,23 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
   // best passes the root's best. Seen from this side, the reference's
   // comparisons become "greater than".
   const int limit = sign * bound;
+  if (limit >= -kSentinel && limit < kSentinel) {
+    const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
+      Position child;
+      Play<true>(p, side, c, child);
+      int v = TerminalScore(child, 0);
+      if (v != kNotTerminal) {
+        exact = sign * v;
+        return 0;
+      }
+      if (rem == 1) {
+        exact = sign * Evaluate(child);
+        return 0;
+      }
+      return Search(child, side ^ 1, rem - 1, 0, alpha, beta);
+    });
+    if (refuted != kNotTerminal) return sign * refuted;
+  }
   int best = -kSentinel;
   for (int i = 0; i < state_->rootCount; ++i) {
     const Cell c = state_->rootMoves[i];
@@ -624,6 +678,18 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
   if (!moves.Any()) return -sign * Solve(p, side ^ 1, 1, -kInfinity, kInfinity);
 
   const int limit = sign * bound;
+  if (limit >= -kSentinel && limit < kSentinel) {
+    const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
+      Position child;
+      Play<false>(p, side, c, child);
+      if (child.count[0] + child.count[1] >= kOnBoardCells) {
+        exact = sign * (child.count[0] - child.count[1]);
+        return 0;
+      }
+      return Solve(child, side ^ 1, 0, alpha, beta);
+    });
+    if (refuted != kNotTerminal) return sign * refuted;
+  }
   int best = -kSentinel;
   for (int i = 0; i < state_->rootCount; ++i) {
     const Cell c = state_->rootMoves[i];

@@ -102,6 +102,8 @@ class FastEngine {
   int RootChild(const Position& p, int side, int rem, int bound);
   template <class SearchReply>
   int ReplyValue(int best, int limit, SearchReply&& search);
+  template <class SearchReply>
+  int FirstBeyond(int limit, const bits::CellSet& moves, SearchReply&& search);
   int SolveRootChild(const Position& p, int side, int bound);
   int Search(const Position& p, int side, int rem, int passed, int alpha,
              int beta);
