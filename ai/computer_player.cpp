@@ -8,7 +8,16 @@ namespace lumovar {
 void ComputerPlayer::BuildLineTable() {
   state_.BuildLineTable();
   if (!fast_) {
-    fast_ = std::make_unique<FastEngine>();
+    fast_ = std::make_unique<FastEngine>(threads_);
+    fast_->SetProgressHook(progressHook_, progressContext_);
+  }
+}
+
+void ComputerPlayer::UseThreads(int threads) {
+  threads_ = threads;
+  if (fast_) {
+    fast_.reset();  // its table goes before the next one is made
+    fast_ = std::make_unique<FastEngine>(threads_);
     fast_->SetProgressHook(progressHook_, progressContext_);
   }
 }

@@ -38,6 +38,11 @@ class ComputerPlayer {
   // and measuring the fast one).
   void UseReference(bool reference) { reference_ = reference; }
 
+  // Threads of the fast engine (1 or 2; FastEngine::DefaultThreads() unless
+  // set). With two, the engine's node count and the times the progress hook
+  // is called vary from run to run; the root list never does.
+  void UseThreads(int threads);
+
   // The placement for player (1 or 2) at level (1..10) on board, which is
   // only read; kNoCell when the player cannot place. Draws from rng only when
   // two or more placements tie for the best score.
@@ -79,6 +84,7 @@ class ComputerPlayer {
   SearchState state_;
   std::unique_ptr<FastEngine> fast_;
   bool reference_ = false;
+  int threads_ = FastEngine::DefaultThreads();
   int depthLimit = 0;
   int rootLength_ = 0;
   std::uint64_t nodes_ = 0;

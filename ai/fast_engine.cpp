@@ -1,6 +1,8 @@
 #include "ai/fast_engine.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 
 #include "ai/evaluate.h"
@@ -30,6 +32,13 @@ constexpr int kFewEmpty = 12;
 // looks up its children's remembered values for a refutation.
 constexpr int kCutoffLookahead = 3;
 constexpr int kSolveCutoffLookahead = 8;
+// Root passes from this remaining depth on are shared with the helper.
+constexpr int kTogetherDepth = 3;
+// A root placement's state in a shared pass.
+constexpr int kPending = 0;
+constexpr int kIllegal = 1;
+constexpr int kBounded = 2;  // scored against the bound it was claimed with
+constexpr int kFixed = 3;    // the game ends there: no bound involved
 
 inline int Sign(int side) { return 1 - 2 * side; }
 
@@ -71,20 +80,98 @@ inline CellSet Empties(const CellSet& a, const CellSet& b) {
 
 }  // namespace
 
+// One entry is two words written without a lock: the data, and the key
+// mixed with the data. A reader that catches a half-written entry sees a
+// key that does not match and takes it for empty.
 struct FastEngine::Entry {
-  std::uint64_t key;
-  std::int32_t lower;
-  std::int32_t upper;
-  std::uint16_t generation;
-  std::uint8_t rem;
-  std::uint8_t move;  // a cell number, or 255 for none
+  std::atomic<std::uint64_t> check;  // key ^ data
+  std::atomic<std::uint64_t> data;
 };
 
-FastEngine::FastEngine()
-    : table_(new Entry[std::size_t{1} << kTableBits]()),
-      tableMask_((std::uint64_t{1} << kTableBits) - 1) {}
+namespace {
 
-FastEngine::~FastEngine() = default;
+// The data word: lower and upper bound (20 bits each, saturated: anything
+// beyond every real score stands for no bound), remaining depth or empty
+// cells, the best placement (255 for none) and the generation.
+constexpr int kBoundBits = 20;
+constexpr int kBoundLimit = (1 << (kBoundBits - 1)) - 1;
+constexpr std::uint64_t kBoundMask = (std::uint64_t{1} << kBoundBits) - 1;
+constexpr int kRemShift = 2 * kBoundBits;
+constexpr int kMoveShift = kRemShift + 6;
+constexpr int kGenerationShift = kMoveShift + 8;
+constexpr std::uint16_t kGenerations = 1 << (64 - kGenerationShift);
+
+inline std::uint64_t PackBound(int v) {
+  return static_cast<std::uint64_t>(std::clamp(v, -kBoundLimit, kBoundLimit) + kBoundLimit) &
+         kBoundMask;
+}
+inline int UnpackBound(std::uint64_t d) {
+  return static_cast<int>(d & kBoundMask) - kBoundLimit;
+}
+
+}  // namespace
+
+struct FastEngine::Slot {
+  int lower;
+  int upper;
+  int rem;
+  Cell move;  // kNoCell for none
+};
+
+bool FastEngine::Lookup(std::uint64_t key, Slot& slot) const {
+  const Entry& e = table_[key & tableMask_];
+  const std::uint64_t d = e.data.load(std::memory_order_relaxed);
+  const std::uint64_t c = e.check.load(std::memory_order_relaxed);
+  if ((c ^ d) != key || (d >> kGenerationShift) != generation_) return false;
+  slot.lower = UnpackBound(d);
+  slot.upper = UnpackBound(d >> kBoundBits);
+  slot.rem = static_cast<int>((d >> kRemShift) & 63);
+  const int move = static_cast<int>((d >> kMoveShift) & 255);
+  slot.move = move == 255 ? kNoCell : move;
+  return true;
+}
+
+struct FastEngine::RootJob {
+  int side = 0;
+  int n = 0;
+  int rem = 0;
+  bool solve = false;
+  std::atomic<int> next{0};   // the next placement to claim
+  std::atomic<int> bound{0};  // the best taken so far
+  // By root-list index.
+  std::array<std::atomic<int>, kOnBoardCells> status{};
+  std::array<int, kOnBoardCells> value{};
+  std::array<int, kOnBoardCells> usedBound{};
+};
+
+int FastEngine::DefaultThreads() {
+  return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
+FastEngine::FastEngine(int threads)
+    : ownTable_(new Entry[std::size_t{1} << kTableBits]()),
+      table_(ownTable_.get()),
+      tableMask_((std::uint64_t{1} << kTableBits) - 1) {
+  if (threads >= 2) {
+    helper_.reset(new FastEngine(table_, tableMask_));
+    job_ = std::make_unique<RootJob>();
+    helperThread_ = std::thread([this] { HelperMain(); });
+  }
+}
+
+FastEngine::FastEngine(Entry* table, std::uint64_t tableMask)
+    : table_(table), tableMask_(tableMask) {}
+
+FastEngine::~FastEngine() {
+  if (helperThread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    helperThread_.join();
+  }
+}
 
 void FastEngine::Begin(SearchState& state) {
   state_ = &state;
@@ -92,9 +179,12 @@ void FastEngine::Begin(SearchState& state) {
   mobilityWeight_ = state.mobilityWeight;
   discWeight_ = state.discWeight;
   nodes_ = 0;
-  if (++generation_ == 0) {
+  if (++generation_ == kGenerations) {
     // Entries of a generation that is about to come round again must go.
-    std::fill(table_.get(), table_.get() + tableMask_ + 1, Entry{});
+    for (std::uint64_t i = 0; i <= tableMask_; ++i) {
+      table_[i].check.store(0, std::memory_order_relaxed);
+      table_[i].data.store(0, std::memory_order_relaxed);
+    }
     generation_ = 1;
   }
   root_ = Position{};
@@ -107,6 +197,16 @@ void FastEngine::Begin(SearchState& state) {
     root_.positional += Sign(side) * cellWeight[c];
   }
   root_.tips = TipTerm(root_);
+  if (helper_ != nullptr) {
+    // The helper is idle between searches; the job's lock publishes this.
+    helper_->state_ = state_;
+    helper_->killers_ = killers_;
+    helper_->root_ = root_;
+    helper_->mobilityWeight_ = mobilityWeight_;
+    helper_->discWeight_ = discWeight_;
+    helper_->nodes_ = 0;
+    helper_->generation_ = generation_;
+  }
 }
 
 template <bool kScored>
@@ -191,26 +291,30 @@ std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
   return h ^ (h >> 33);
 }
 
-FastEngine::Entry* FastEngine::Probe(std::uint64_t key) {
-  return &table_[key & tableMask_];
-}
-
-void FastEngine::Store(Entry* e, std::uint64_t key, int rem, int alpha,
-                       int beta, int best, Cell move) {
+void FastEngine::Store(std::uint64_t key, int rem, int alpha, int beta,
+                       int best, Cell move) {
   int lower = best > alpha ? best : -kInfinity;
   int upper = best < beta ? best : kInfinity;
-  if (e->key == key && e->generation == generation_ && e->rem == rem) {
-    lower = std::max<int>(lower, e->lower);
-    upper = std::min<int>(upper, e->upper);
-  } else if (e->generation == generation_ && e->rem > rem && e->key != key) {
-    return;  // keep the deeper entry
+  Slot old;
+  if (Lookup(key, old)) {
+    if (old.rem == rem) {
+      lower = std::max(lower, old.lower);
+      upper = std::min(upper, old.upper);
+    }
+  } else {
+    const std::uint64_t d = table_[key & tableMask_].data.load(std::memory_order_relaxed);
+    if ((d >> kGenerationShift) == generation_ &&
+        static_cast<int>((d >> kRemShift) & 63) > rem)
+      return;  // keep the deeper entry
   }
-  e->key = key;
-  e->lower = lower;
-  e->upper = upper;
-  e->generation = generation_;
-  e->rem = static_cast<std::uint8_t>(rem);
-  e->move = static_cast<std::uint8_t>(move == kNoCell ? 255 : move);
+  const std::uint64_t d =
+      PackBound(lower) | PackBound(upper) << kBoundBits |
+      static_cast<std::uint64_t>(rem) << kRemShift |
+      static_cast<std::uint64_t>(move == kNoCell ? 255 : move) << kMoveShift |
+      static_cast<std::uint64_t>(generation_) << kGenerationShift;
+  Entry& e = table_[key & tableMask_];
+  e.data.store(d, std::memory_order_relaxed);
+  e.check.store(key ^ d, std::memory_order_relaxed);
 }
 
 int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
@@ -267,17 +371,16 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   // Only nodes with a placement are remembered, so a remembered value is
   // good before the placements are even listed.
   std::uint64_t key = 0;
-  Entry* e = nullptr;
   Cell hint = kNoCell;
   if (rem >= 2) {
     key = NodeKey(p, side, passed);
-    e = Probe(key);
-    if (e->key == key && e->generation == generation_) {
-      if (e->move != 255) hint = e->move;
-      if (e->rem == rem) {
-        if (e->lower >= beta) return e->lower;
-        if (e->upper <= floor) return e->upper;
-        if (e->lower == e->upper) return e->lower;
+    Slot e;
+    if (Lookup(key, e)) {
+      hint = e.move;
+      if (e.rem == rem) {
+        if (e.lower >= beta) return e.lower;
+        if (e.upper <= floor) return e.upper;
+        if (e.lower == e.upper) return e.lower;
       }
     }
   }
@@ -319,7 +422,7 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   };
   const auto settle = [&]() {
     if (best >= beta && bestMove != kNoCell) killers_[side][rem] = static_cast<std::int16_t>(bestMove);
-    Store(e, key, rem, floor, beta, best, bestMove);
+    Store(key, rem, floor, beta, best, bestMove);
     return best;
   };
 
@@ -349,10 +452,8 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
       const Position& q = children[order[k]].pos;
       if (TerminalScore(q, 0) != kNotTerminal) continue;
       const std::uint64_t ck = keys[k];
-      const Entry& ce = table_[ck & tableMask_];
-      if (ce.key == ck && ce.generation == generation_ && ce.rem == rem - 1 &&
-          -ce.upper >= beta)
-        return -ce.upper;
+      Slot ce;
+      if (Lookup(ck, ce) && ce.rem == rem - 1 && -ce.upper >= beta) return -ce.upper;
     }
   }
   for (int k = 0; k < count; ++k) {
@@ -443,14 +544,14 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   const std::uint64_t key = NodeKey(p, side, passed);
-  Entry* e = Probe(key);
   Cell hint = kNoCell;
-  if (e->key == key && e->generation == generation_) {
-    if (e->move != 255) hint = e->move;
-    if (e->rem == empties) {
-      if (e->lower >= beta) return e->lower;
-      if (e->upper <= floor) return e->upper;
-      if (e->lower == e->upper) return e->lower;
+  Slot e;
+  if (Lookup(key, e)) {
+    hint = e.move;
+    if (e.rem == empties) {
+      if (e.lower >= beta) return e.lower;
+      if (e.upper <= floor) return e.upper;
+      if (e.lower == e.upper) return e.lower;
     }
   }
   const CellSet& own = p.panels[side];
@@ -480,9 +581,8 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       const Position& q = children[order[k]].pos;
       if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
       const std::uint64_t ck = keys[k];
-      const Entry& ce = table_[ck & tableMask_];
-      if (ce.key == ck && ce.generation == generation_ && ce.rem == empties - 1 &&
-          -ce.upper >= beta) {
+      Slot ce;
+      if (Lookup(ck, ce) && ce.rem == empties - 1 && -ce.upper >= beta) {
         return -ce.upper;
       }
     }
@@ -510,7 +610,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (best >= beta || (passed && best > kSentinel)) break;
     }
   }
-  Store(e, key, empties, floor, beta, best, bestMove);
+  Store(key, empties, floor, beta, best, bestMove);
   return best;
 }
 
@@ -710,18 +810,125 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
   return sign * best;
 }
 
+bool FastEngine::ScoreRootChild(int i, int side, int rem, bool solve, int bound,
+                                int& value, bool& bounded) {
+  Position child;
+  if (!Play<true>(root_, side, state_->rootMoves[i], child)) return false;
+  value = TerminalScore(child, 0);
+  bounded = value == kNotTerminal;
+  if (bounded) {
+    value = solve ? SolveRootChild(child, side ^ 1, bound)
+                  : RootChild(child, side ^ 1, rem, bound);
+  }
+  return true;
+}
+
 void FastEngine::RootPass(int side, int n, int rem, bool solve) {
   int best = side == 0 ? -kSentinel : kSentinel;
-  for (int i = 0; i < n; ++i) {
-    Position child;
-    if (!Play<true>(root_, side, state_->rootMoves[i], child)) continue;
-    int v = TerminalScore(child, 0);
-    if (v == kNotTerminal) {
-      v = solve ? SolveRootChild(child, side ^ 1, best)
-                : RootChild(child, side ^ 1, rem, best);
-    }
-    state_->rootScores[i] = v;
+  // Shallow passes take too little time to share.
+  const bool together = helper_ != nullptr && (solve || rem >= kTogetherDepth);
+  int i = 0;
+  while (i < n) {
+    int v;
+    bool bounded;
+    const bool scored = ScoreRootChild(i, side, rem, solve, best, v, bounded);
+    ++i;
+    if (!scored) continue;
+    state_->rootScores[i - 1] = v;
     if (side == 0 ? v > best : v < best) best = v;
+    // The first score is the bound the others are scored against; from
+    // there on the helper takes part.
+    if (together) break;
+  }
+  if (together && i < n) RootPassTogether(side, n, rem, solve, i, best);
+}
+
+// The root placements from..n-1 are claimed one at a time by this thread and
+// the helper, each scored against the best known when it is claimed. This
+// thread then takes the scores in root-list order, as the single loop
+// would: a score whose bound is not the best of the placements before it is
+// scored again against that best (after the first placement the best
+// rarely changes, so this is rare).
+void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int from,
+                                  int best) {
+  RootJob& job = *job_;
+  job.side = side;
+  job.n = n;
+  job.rem = rem;
+  job.solve = solve;
+  for (int i = from; i < n; ++i) job.status[i].store(kPending, std::memory_order_relaxed);
+  job.bound.store(best, std::memory_order_relaxed);
+  job.next.store(from, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++jobSerial_;
+  }
+  wake_.notify_one();
+
+  int frontier = from;
+  const auto commit = [&] {
+    for (; frontier < n; ++frontier) {
+      const int status = job.status[frontier].load(std::memory_order_acquire);
+      if (status == kPending) return;
+      if (status == kIllegal) continue;
+      int v = job.value[frontier];
+      if (status == kBounded && job.usedBound[frontier] != best) {
+        bool bounded;
+        ScoreRootChild(frontier, side, rem, solve, best, v, bounded);
+      }
+      state_->rootScores[frontier] = v;
+      if (side == 0 ? v > best : v < best) {
+        best = v;
+        job.bound.store(best, std::memory_order_relaxed);
+      }
+    }
+  };
+  WorkOn(job, commit);
+  // The helper's last placements; the progress hook keeps being called.
+  for (;;) {
+    commit();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (frontier == n && finishedSerial_ == jobSerial_) break;
+    done_.wait_for(lock, std::chrono::milliseconds(2));
+    lock.unlock();
+    if (progressHook_ != nullptr) progressHook_(progressContext_);
+  }
+}
+
+template <class AfterEach>
+void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
+  for (;;) {
+    const int i = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= job.n) return;
+    const int bound = job.bound.load(std::memory_order_relaxed);
+    int v;
+    bool bounded;
+    int status = kIllegal;
+    if (ScoreRootChild(i, job.side, job.rem, job.solve, bound, v, bounded)) {
+      job.value[i] = v;
+      job.usedBound[i] = bound;
+      status = bounded ? kBounded : kFixed;
+    }
+    job.status[i].store(status, std::memory_order_release);
+    after();
+  }
+}
+
+void FastEngine::HelperMain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::uint64_t seen = 0;
+  for (;;) {
+    wake_.wait(lock, [&] { return quit_ || jobSerial_ != seen; });
+    if (quit_) return;
+    seen = jobSerial_;
+    lock.unlock();
+    helper_->WorkOn(*job_, [this] {
+      { std::lock_guard<std::mutex> wake(mutex_); }
+      done_.notify_one();
+    });
+    lock.lock();
+    finishedSerial_ = seen;
+    done_.notify_one();
   }
 }
 

@@ -29,8 +29,11 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "ai/bitboard.h"
 #include "ai/search_board.h"
@@ -41,9 +44,12 @@ namespace lumovar {
 class FastEngine {
  public:
   // Allocates the transposition table, the only memory the engine uses
-  // beyond itself.
-  FastEngine();
+  // beyond itself. With two threads, a helper thread with its own search
+  // state shares the table and scores root placements alongside.
+  explicit FastEngine(int threads = DefaultThreads());
   ~FastEngine();
+  // 2 where the machine has two cores or more, else 1.
+  static int DefaultThreads();
   FastEngine(const FastEngine&) = delete;
   FastEngine& operator=(const FastEngine&) = delete;
 
@@ -57,7 +63,9 @@ class FastEngine {
 
   // Nodes this engine entered during the last search (its own count, not
   // the reference's).
-  std::uint64_t nodes() const { return nodes_; }
+  std::uint64_t nodes() const {
+    return nodes_ + (helper_ != nullptr ? helper_->nodes_ : 0);
+  }
 
   // Called about every 4096 nodes during a search.
   void SetProgressHook(void (*hook)(void* context), void* context) {
@@ -98,7 +106,18 @@ class FastEngine {
   // Evaluate without its mobility term.
   int StaticScore(const Position& p) const;
 
+  struct RootJob;
+  // The helper: same table, no thread of its own.
+  FastEngine(Entry* table, std::uint64_t tableMask);
   void RootPass(int side, int n, int rem, bool solve);
+  // Scores root placement i against bound, the root's best so far; false
+  // when it is illegal. bounded tells whether the score depends on bound.
+  bool ScoreRootChild(int i, int side, int rem, bool solve, int bound,
+                      int& value, bool& bounded);
+  void RootPassTogether(int side, int n, int rem, bool solve, int from, int best);
+  template <class AfterEach>
+  void WorkOn(RootJob& job, AfterEach&& after);
+  void HelperMain();
   int RootChild(const Position& p, int side, int rem, int bound);
   template <class SearchReply>
   int ReplyValue(int best, int limit, SearchReply&& search);
@@ -120,9 +139,11 @@ class FastEngine {
   int ListChildren(const Position& p, int side, bits::CellSet moves, Cell hint,
                    bool solve, Child* children, std::uint8_t* order) const;
 
-  Entry* Probe(std::uint64_t key);
-  void Store(Entry* e, std::uint64_t key, int rem, int alpha, int beta,
-             int best, Cell move);
+  struct Slot;
+  // The remembered bounds of the position with this key, if any.
+  bool Lookup(std::uint64_t key, Slot& slot) const;
+  void Store(std::uint64_t key, int rem, int alpha, int beta, int best,
+             Cell move);
   static std::uint64_t NodeKey(const Position& p, int side, int passed);
 
   // Per search.
@@ -134,12 +155,24 @@ class FastEngine {
   int discWeight_ = -10;
   std::uint64_t nodes_ = 0;
 
-  std::unique_ptr<Entry[]> table_;
+  std::unique_ptr<Entry[]> ownTable_;
+  Entry* table_ = nullptr;
   std::uint64_t tableMask_ = 0;
   std::uint16_t generation_ = 0;
 
   void (*progressHook_)(void*) = nullptr;
   void* progressContext_ = nullptr;
+
+  // The helper and the pass it shares (two threads only).
+  std::unique_ptr<FastEngine> helper_;
+  std::unique_ptr<RootJob> job_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a new pass, or quit
+  std::condition_variable done_;  // a placement scored, or the pass finished
+  std::uint64_t jobSerial_ = 0;
+  std::uint64_t finishedSerial_ = 0;
+  bool quit_ = false;
+  std::thread helperThread_;  // last: starts after everything it uses
 };
 
 }  // namespace lumovar

@@ -14,9 +14,12 @@
 namespace lumovar::cli {
 
 int RunAnalyse(const Args& args) {
-  const char* usage = "usage: analyse [--seed S] [--reference] POSITION PLAYER LEVEL";
+  const char* usage = "usage: analyse [--seed S] [--reference] [--threads N] POSITION PLAYER LEVEL";
   Options options;
-  if (auto error = ParseOptions(args, {/*reference=*/true}, options))
+  AllowedOptions allowed;
+  allowed.reference = true;
+  allowed.threads = true;
+  if (auto error = ParseOptions(args, allowed, options))
     return Fail(*error);
   if (args.size() - options.next != 3) return Fail(usage);
   auto parsed = ParsePosition(args[options.next]);
@@ -50,6 +53,7 @@ int RunAnalyse(const Args& args) {
   // The fast engine by default; --reference runs the literal search, whose
   // nodes: counts the calls of its four node functions.
   auto ai = std::make_unique<ComputerPlayer>();
+  if (options.threads != 0) ai->UseThreads(options.threads);
   ai->BuildLineTable();
   ai->UseReference(options.reference);
   const Cell choice =

@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/notation.h"
 #include "tools/cli.h"
+#include "tools/cli_options.h"
 
 namespace lumovar::cli {
 namespace {
@@ -72,14 +73,24 @@ bool SameRoots(const ComputerPlayer& a, const ComputerPlayer& b) {
 
 }  // namespace
 
-// A fixed set of searches with the game's engine. The total node count is
-// its signature: it changes only when the search's behaviour does. With
+// A fixed set of searches with the game's engine. The total node count on
+// one thread is its signature: it changes only when the search's behaviour
+// does (with two threads it varies from run to run). With
 // --compare the literal reference search runs the same positions too (that
 // takes minutes), and every root list is checked against it.
 int RunBench(const Args& args) {
   bool compare = false;
-  if (args.size() == 1 && args[0] == "--compare") compare = true;
-  else if (!args.empty()) return Fail("usage: bench [--compare]");
+  int threads = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--compare") {
+      compare = true;
+    } else if (args[i] == "--threads" && i + 1 < args.size() &&
+               ParseInteger(args[i + 1], 1, 2)) {
+      threads = static_cast<int>(*ParseInteger(args[++i], 1, 2));
+    } else {
+      return Fail("usage: bench [--compare] [--threads N]");
+    }
+  }
   struct Job {
     Board board;
     int player, level;
@@ -99,6 +110,7 @@ int RunBench(const Args& args) {
   // Both engines are built before the first search, the fast one with its
   // transposition table.
   auto ai = std::make_unique<ComputerPlayer>();
+  if (threads != 0) ai->UseThreads(threads);
   ai->BuildLineTable();
   auto reference = std::make_unique<ComputerPlayer>();
   reference->BuildLineTable();

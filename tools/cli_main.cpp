@@ -22,9 +22,9 @@ struct Command {
 
 const Command kCommands[] = {
     {"moves", RunMoves, "moves POSITION"},
-    {"analyse", RunAnalyse, "analyse [--seed S] [--reference] POSITION PLAYER LEVEL"},
-    {"selfplay", RunSelfplay, "selfplay [--seed S] [--games N] [--bonus] KIND1 KIND2"},
-    {"bench", RunBench, "bench [--compare]"},
+    {"analyse", RunAnalyse, "analyse [--seed S] [--reference] [--threads N] POSITION PLAYER LEVEL"},
+    {"selfplay", RunSelfplay, "selfplay [--seed S] [--games N] [--bonus] [--threads N] KIND1 KIND2"},
+    {"bench", RunBench, "bench [--compare] [--threads N]"},
 };
 
 void PrintUsage(std::ostream& out) {

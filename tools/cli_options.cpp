@@ -38,6 +38,10 @@ std::optional<std::string> ParseOptions(const Args& args, AllowedOptions allowed
       options.games = static_cast<int>(*v);
     } else if (name == "--bonus" && allowed.bonus) {
       options.bonus = true;
+    } else if (name == "--threads" && allowed.threads) {
+      auto v = value(1, 2);
+      if (!v) return "--threads wants 1 or 2";
+      options.threads = static_cast<int>(*v);
     } else {
       return "unknown option '" + name + "'";
     }

@@ -14,13 +14,14 @@ std::optional<long long> ParseInteger(const std::string& text, long long low,
                                       long long high);
 
 // Leading options: --seed S (0..4294967295) and, where allowed, --reference,
-// --games N and --bonus. On return, next is the index of the first
+// --games N, --bonus and --threads N (1 or 2; 0 leaves the engine's default). On return, next is the index of the first
 // argument that is not an option.
 struct Options {
   std::uint32_t seed = 1;
   bool reference = false;
   int games = 1;
   bool bonus = false;
+  int threads = 0;
   std::size_t next = 0;
 };
 
@@ -28,6 +29,7 @@ struct AllowedOptions {
   bool reference = false;
   bool games = false;
   bool bonus = false;
+  bool threads = false;
 };
 
 // Fills options; on a bad or unknown option returns the message to fail

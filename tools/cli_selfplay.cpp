@@ -28,11 +28,12 @@ struct MoveTimes {
 }  // namespace
 
 int RunSelfplay(const Args& args) {
-  const char* usage = "usage: selfplay [--seed S] [--games N] [--bonus] KIND1 KIND2";
+  const char* usage = "usage: selfplay [--seed S] [--games N] [--bonus] [--threads N] KIND1 KIND2";
   Options options;
   AllowedOptions allowed;
   allowed.games = true;
   allowed.bonus = true;
+  allowed.threads = true;
   if (auto error = ParseOptions(args, allowed, options)) return Fail(*error);
   if (args.size() - options.next != 2) return Fail(usage);
   std::array<int, 3> kind{};
@@ -46,6 +47,7 @@ int RunSelfplay(const Args& args) {
   auto levelOf = [&](int player) { return kind[player] == 1 ? 0 : kind[player] - 1 + bonus; };
 
   auto ai = std::make_unique<ComputerPlayer>();
+  if (options.threads != 0) ai->UseThreads(options.threads);
   ai->BuildLineTable();
   Rng rng(options.seed);
   const bool progress = isatty(STDERR_FILENO) != 0;

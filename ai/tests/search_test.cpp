@@ -372,7 +372,9 @@ TEST_F(SearchTest, ChoosingNeverChangesTheGameBoard) {
 }
 
 TEST_F(SearchTest, ProgressHookRunsEvery4096Nodes) {
-  // Both engines, each on a search of more than 4096 of its own nodes.
+  // Both engines (the fast one on one thread), each on a search of more
+  // than 4096 of its own nodes.
+  ai.UseThreads(1);
   for (auto [reference, level] : {std::pair{true, 7}, std::pair{false, 10}}) {
     SCOPED_TRACE(reference ? "reference" : "fast");
     int calls = 0;
@@ -383,6 +385,26 @@ TEST_F(SearchTest, ProgressHookRunsEvery4096Nodes) {
     EXPECT_GT(ai.nodes(), 4096u);
     EXPECT_EQ(calls, static_cast<int>(ai.nodes() / 4096));
   }
+}
+
+TEST_F(SearchTest, ProgressHookRunsWhileTheHelperThreadSearches) {
+  // With two threads the hook comes from the calling thread only: every
+  // 4096 of its own nodes, and every 2 ms while it waits for the helper's
+  // last placements. The choice is the one thread's.
+  ai.UseThreads(2);
+  int calls = 0;
+  ai.SetProgressHook([](void* context) { ++*static_cast<int*>(context); }, &calls);
+  Rng rng(1);
+  EXPECT_EQ(ai.ChooseComputerMove(1, 10, kStartPosition, rng),
+            [&] {
+              ComputerPlayer single;
+              single.UseThreads(1);
+              single.BuildLineTable();
+              Rng same(1);
+              return single.ChooseComputerMove(1, 10, kStartPosition, same);
+            }());
+  EXPECT_GT(ai.nodes(), 4096u);
+  EXPECT_GE(calls, 1);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The bench's node count is the search's signature: it may change only
-# together with the recorded value, in the same commit.
+# The bench's node count on one thread is the search's signature: it may
+# change only together with the recorded value, in the same commit.
 set -u
 cli=${LUMOVAR_CLI:?}
 record=${BENCH_SIGNATURE:?}
-out=$("$cli" bench) || { echo "FAIL: lumovar-cli bench exited with $?"; exit 1; }
+out=$("$cli" bench --threads 1) || { echo "FAIL: lumovar-cli bench exited with $?"; exit 1; }
 got=$(printf '%s\n' "$out" | sed -n 's/^nodes: //p')
 want=$(tr -d '[:space:]' < "$record")
 printf '%s\n' "$out" | tail -3
