@@ -19,6 +19,12 @@ constexpr int kSentinel = 100100;
 // Beyond every score the search can produce.
 constexpr int kInfinity = 1 << 20;
 constexpr int kTableBits = 21;
+// The solver's nodes with this many empty cells or fewer are remembered in a
+// small table of each thread's own, which stays in the cache.
+constexpr int kNearEmpties = 6;
+constexpr int kNearBits = 16;
+constexpr int kNearDepth = 2;
+constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 // The solver's last plies try every empty cell in turn.
 constexpr int kSmallEndgame = 2;
 // From this many empty cells on, the solver orders placements by the
@@ -118,8 +124,12 @@ struct FastEngine::Slot {
   Cell move;  // kNoCell for none
 };
 
-bool FastEngine::Lookup(std::uint64_t key, Slot& slot) const {
-  const Entry& e = table_[key & tableMask_];
+FastEngine::Entry& FastEngine::EntryFor(std::uint64_t key, bool near) const {
+  return near ? nearTable_[key & kNearMask] : table_[key & tableMask_];
+}
+
+bool FastEngine::Lookup(std::uint64_t key, Slot& slot, bool near) const {
+  const Entry& e = EntryFor(key, near);
   const std::uint64_t d = e.data.load(std::memory_order_relaxed);
   const std::uint64_t c = e.check.load(std::memory_order_relaxed);
   if ((c ^ d) != key || (d >> kGenerationShift) != generation_) return false;
@@ -151,6 +161,7 @@ int FastEngine::DefaultThreads() {
 FastEngine::FastEngine(int threads)
     : ownTable_(new Entry[std::size_t{1} << kTableBits]()),
       table_(ownTable_.get()),
+      nearTable_(new Entry[kNearMask + 1]()),
       tableMask_((std::uint64_t{1} << kTableBits) - 1) {
   if (threads >= 2) {
     helper_.reset(new FastEngine(table_, tableMask_));
@@ -160,7 +171,7 @@ FastEngine::FastEngine(int threads)
 }
 
 FastEngine::FastEngine(Entry* table, std::uint64_t tableMask)
-    : table_(table), tableMask_(tableMask) {}
+    : table_(table), nearTable_(new Entry[kNearMask + 1]()), tableMask_(tableMask) {}
 
 FastEngine::~FastEngine() {
   if (helperThread_.joinable()) {
@@ -184,6 +195,13 @@ void FastEngine::Begin(SearchState& state) {
     for (std::uint64_t i = 0; i <= tableMask_; ++i) {
       table_[i].check.store(0, std::memory_order_relaxed);
       table_[i].data.store(0, std::memory_order_relaxed);
+    }
+    for (FastEngine* engine : {this, helper_.get()}) {
+      if (engine == nullptr) continue;
+      for (std::uint64_t i = 0; i <= kNearMask; ++i) {
+        engine->nearTable_[i].check.store(0, std::memory_order_relaxed);
+        engine->nearTable_[i].data.store(0, std::memory_order_relaxed);
+      }
     }
     generation_ = 1;
   }
@@ -292,16 +310,16 @@ std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
 }
 
 void FastEngine::Store(std::uint64_t key, int rem, int alpha, int beta,
-                       int best, Cell move) {
+                       int best, Cell move, bool near) {
   int lower = best > alpha ? best : -kInfinity;
   int upper = best < beta ? best : kInfinity;
   Slot old;
-  if (Lookup(key, old)) {
+  if (Lookup(key, old, near)) {
     if (old.rem == rem) {
       lower = std::max(lower, old.lower);
       upper = std::min(upper, old.upper);
     }
-  } else {
+  } else if (!near) {
     const std::uint64_t d = table_[key & tableMask_].data.load(std::memory_order_relaxed);
     if ((d >> kGenerationShift) == generation_ &&
         static_cast<int>((d >> kRemShift) & 63) > rem)
@@ -312,7 +330,7 @@ void FastEngine::Store(std::uint64_t key, int rem, int alpha, int beta,
       static_cast<std::uint64_t>(rem) << kRemShift |
       static_cast<std::uint64_t>(move == kNoCell ? 255 : move) << kMoveShift |
       static_cast<std::uint64_t>(generation_) << kGenerationShift;
-  Entry& e = table_[key & tableMask_];
+  Entry& e = EntryFor(key, near);
   e.data.store(d, std::memory_order_relaxed);
   e.check.store(key ^ d, std::memory_order_relaxed);
 }
@@ -375,7 +393,7 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   if (rem >= 2) {
     key = NodeKey(p, side, passed);
     Slot e;
-    if (Lookup(key, e)) {
+    if (Lookup(key, e, rem <= kNearDepth)) {
       hint = e.move;
       if (e.rem == rem) {
         if (e.lower >= beta) return e.lower;
@@ -422,7 +440,7 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   };
   const auto settle = [&]() {
     if (best >= beta && bestMove != kNoCell) killers_[side][rem] = static_cast<std::int16_t>(bestMove);
-    Store(key, rem, floor, beta, best, bestMove);
+    Store(key, rem, floor, beta, best, bestMove, rem <= kNearDepth);
     return best;
   };
 
@@ -446,14 +464,15 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
     std::uint64_t keys[kOnBoardCells];
     for (int k = 0; k < count; ++k) {
       keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
-      __builtin_prefetch(&table_[keys[k] & tableMask_]);
+      __builtin_prefetch(&EntryFor(keys[k], rem - 1 <= kNearDepth));
     }
     for (int k = 0; k < count; ++k) {
       const Position& q = children[order[k]].pos;
       if (TerminalScore(q, 0) != kNotTerminal) continue;
       const std::uint64_t ck = keys[k];
       Slot ce;
-      if (Lookup(ck, ce) && ce.rem == rem - 1 && -ce.upper >= beta) return -ce.upper;
+      if (Lookup(ck, ce, rem - 1 <= kNearDepth) && ce.rem == rem - 1 && -ce.upper >= beta)
+        return -ce.upper;
     }
   }
   for (int k = 0; k < count; ++k) {
@@ -544,9 +563,10 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   const std::uint64_t key = NodeKey(p, side, passed);
+  const bool near = empties <= kNearEmpties;
   Cell hint = kNoCell;
   Slot e;
-  if (Lookup(key, e)) {
+  if (Lookup(key, e, near)) {
     hint = e.move;
     if (e.rem == empties) {
       if (e.lower >= beta) return e.lower;
@@ -570,20 +590,23 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
   const int count = ListChildren(p, side, moves, hint, true, children, order);
-  if (empties >= kSolveCutoffLookahead) {
-    // A child already known to refute this node ends it at once.
+  if (empties - 1 > kSmallEndgame) {
+    // Each child looks itself up first thing: its entry, a likely cache
+    // miss, is fetched now, together with its siblings'.
     std::uint64_t keys[kOnBoardCells];
     for (int k = 0; k < count; ++k) {
       keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
-      __builtin_prefetch(&table_[keys[k] & tableMask_]);
+      __builtin_prefetch(&EntryFor(keys[k], empties - 1 <= kNearEmpties));
     }
-    for (int k = 0; k < count; ++k) {
-      const Position& q = children[order[k]].pos;
-      if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
-      const std::uint64_t ck = keys[k];
-      Slot ce;
-      if (Lookup(ck, ce) && ce.rem == empties - 1 && -ce.upper >= beta) {
-        return -ce.upper;
+    if (empties >= kSolveCutoffLookahead) {
+      // A child already known to refute this node ends it at once.
+      for (int k = 0; k < count; ++k) {
+        const Position& q = children[order[k]].pos;
+        if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
+        Slot ce;
+        if (Lookup(keys[k], ce) && ce.rem == empties - 1 && -ce.upper >= beta) {
+          return -ce.upper;
+        }
       }
     }
   }
@@ -610,7 +633,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (best >= beta || (passed && best > kSentinel)) break;
     }
   }
-  Store(key, empties, floor, beta, best, bestMove);
+  Store(key, empties, floor, beta, best, bestMove, near);
   return best;
 }
 
@@ -729,7 +752,15 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
   // best passes the root's best. Seen from this side, the reference's
   // comparisons become "greater than".
   const int limit = sign * bound;
-  if (limit >= -kSentinel && limit < kSentinel) {
+  // No reply's value passes the sentinel, so with the root's first bound
+  // the loop takes the best of them all: this node's exact value, which
+  // any order of search finds.
+  if (limit >= kSentinel) return sign * Search(p, side, rem, 0, -kInfinity, kInfinity);
+  if (limit >= -kSentinel) {
+    // Whether some reply passes limit does not depend on the order either:
+    // when none does, the loop again ends with the exact value.
+    const int t = Search(p, side, rem, 0, limit, limit + 1);
+    if (t <= limit) return sign * Search(p, side, rem, 0, -kInfinity, t + 1);
     const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
       Position child;
       Play<true>(p, side, c, child);
@@ -778,7 +809,11 @@ int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
   if (!moves.Any()) return -sign * Solve(p, side ^ 1, 1, -kInfinity, kInfinity);
 
   const int limit = sign * bound;
-  if (limit >= -kSentinel && limit < kSentinel) {
+  // As in RootChild: the exact value unless some reply passes limit.
+  if (limit >= kSentinel) return sign * Solve(p, side, 0, -kInfinity, kInfinity, &moves);
+  if (limit >= -kSentinel) {
+    const int t = Solve(p, side, 0, limit, limit + 1, &moves);
+    if (t <= limit) return sign * Solve(p, side, 0, -kInfinity, t + 1, &moves);
     const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
       Position child;
       Play<false>(p, side, c, child);

@@ -141,9 +141,11 @@ class FastEngine {
 
   struct Slot;
   // The remembered bounds of the position with this key, if any.
-  bool Lookup(std::uint64_t key, Slot& slot) const;
+  // near: the thread's small table for the solver's last plies.
+  bool Lookup(std::uint64_t key, Slot& slot, bool near = false) const;
   void Store(std::uint64_t key, int rem, int alpha, int beta, int best,
-             Cell move);
+             Cell move, bool near = false);
+  Entry& EntryFor(std::uint64_t key, bool near) const;
   static std::uint64_t NodeKey(const Position& p, int side, int passed);
 
   // Per search.
@@ -157,6 +159,7 @@ class FastEngine {
 
   std::unique_ptr<Entry[]> ownTable_;
   Entry* table_ = nullptr;
+  std::unique_ptr<Entry[]> nearTable_;
   std::uint64_t tableMask_ = 0;
   std::uint16_t generation_ = 0;
 
