@@ -587,9 +587,46 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   int best = -kSentinel;
   if (best >= beta) return best;
 
+  // Searches one child; true when it settles the node.
+  Cell bestMove = kNoCell;
+  int searched = 0;
+  const auto visit = [&](const Position& q, Cell cell, const CellSet* replies) {
+    int v;
+    if (q.count[0] + q.count[1] >= kOnBoardCells) {
+      v = sign * (q.count[0] - q.count[1]);
+    } else {
+      const int a = std::max(floor, best);
+      if (searched == 0) {
+        v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
+      } else {
+        v = -Solve(q, side ^ 1, 0, -a - 1, -a, replies);
+        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
+      }
+    }
+    ++searched;
+    if (v > best) {
+      best = v;
+      bestMove = cell;
+      if (best >= beta || (passed && best > kSentinel)) return true;
+    }
+    return false;
+  };
+  // The remembered best placement goes first, before the others are even
+  // listed: it settles most nodes alone.
+  CellSet rest = moves;
+  if (hint != kNoCell && moves.Has(hint)) {
+    Position q;
+    Play<false>(p, side, hint, q);
+    rest = bits::Without(moves, bits::Single(hint));
+    if (visit(q, hint, nullptr) || !rest.Any()) {
+      Store(key, empties, floor, beta, best, bestMove, near);
+      return best;
+    }
+  }
+
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
-  const int count = ListChildren(p, side, moves, hint, true, children, order);
+  const int count = ListChildren(p, side, rest, kNoCell, true, children, order);
   if (empties - 1 > kSmallEndgame) {
     // Each child looks itself up first thing: its entry, a likely cache
     // miss, is fetched now, together with its siblings'.
@@ -610,28 +647,9 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       }
     }
   }
-  Cell bestMove = kNoCell;
   for (int k = 0; k < count; ++k) {
     const Child& child = children[order[k]];
-    const Position& q = child.pos;
-    int v;
-    if (q.count[0] + q.count[1] >= kOnBoardCells) {
-      v = sign * (q.count[0] - q.count[1]);
-    } else {
-      const CellSet* replies = child.known ? &child.replies : nullptr;
-      const int a = std::max(floor, best);
-      if (k == 0) {
-        v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
-      } else {
-        v = -Solve(q, side ^ 1, 0, -a - 1, -a, replies);
-        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
-      }
-    }
-    if (v > best) {
-      best = v;
-      bestMove = child.cell;
-      if (best >= beta || (passed && best > kSentinel)) break;
-    }
+    if (visit(child.pos, child.cell, child.known ? &child.replies : nullptr)) break;
   }
   Store(key, empties, floor, beta, best, bestMove, near);
   return best;
