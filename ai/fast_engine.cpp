@@ -355,7 +355,13 @@ int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
                                     Empties(q.panels[0], q.panels[1]))
             : bits::LegalMoves(q.panels[side ^ 1], q.panels[side],
                                          Empties(q.panels[0], q.panels[1]));
-        child.score = -child.replies.Count();
+        // Ties go to the placement leaving the fewest empty cells next to
+        // the mover's panels (where later replies lie), then to the
+        // heavier cells, which tend to stay.
+        const int weight = cellWeight[c];
+        child.score = -16 * child.replies.Count() -
+                      (Empties(q.panels[0], q.panels[1]) & bits::Neighbours(q.panels[side])).Count() +
+                      (weight >= 600 ? 12 : weight >= 100 ? 8 : weight >= 20 ? 4 : 0);
         child.known = true;
       } else {
         child.score = -(Empties(q.panels[0], q.panels[1]) & bits::Neighbours(q.panels[side])).Count();
@@ -900,8 +906,9 @@ void FastEngine::RootPass(int side, int n, int rem, bool solve) {
 // the helper, each scored against the best known when it is claimed. This
 // thread then takes the scores in root-list order, as the single loop
 // would: a score whose bound is not the best of the placements before it is
-// scored again against that best (after the first placement the best
-// rarely changes, so this is rare).
+// scored again against that best, unless it is at least as good as that
+// best (once the root list is sorted the best rarely changes after the
+// first placement, so this is rare but in the solver's single pass).
 void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int from,
                                   int best) {
   RootJob& job = *job_;
@@ -925,7 +932,11 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int from
       if (status == kPending) return;
       if (status == kIllegal) continue;
       int v = job.value[frontier];
-      if (status == kBounded && job.usedBound[frontier] != best) {
+      // A score at least as good as the best was not cut short by its
+      // (weaker) bound: it is the placement's exact value, which the loop
+      // would store with this bound too.
+      const bool stillGood = side == 0 ? v >= best : v <= best;
+      if (status == kBounded && job.usedBound[frontier] != best && !stillGood) {
         bool bounded;
         ScoreRootChild(frontier, side, rem, solve, best, v, bounded);
       }
