@@ -883,49 +883,48 @@ bool FastEngine::ScoreRootChild(int i, int side, int rem, bool solve, int bound,
 }
 
 void FastEngine::RootPass(int side, int n, int rem, bool solve) {
-  int best = side == 0 ? -kSentinel : kSentinel;
+  const int best = side == 0 ? -kSentinel : kSentinel;
   // Shallow passes take too little time to share.
-  const bool together = helper_ != nullptr && (solve || rem >= kTogetherDepth);
-  int i = 0;
-  while (i < n) {
-    int v;
-    bool bounded;
-    const bool scored = ScoreRootChild(i, side, rem, solve, best, v, bounded);
-    ++i;
-    if (!scored) continue;
-    state_->rootScores[i - 1] = v;
-    if (side == 0 ? v > best : v < best) best = v;
-    // The first score is the bound the others are scored against; from
-    // there on the helper takes part.
-    if (together) break;
-  }
-  if (together && i < n) RootPassTogether(side, n, rem, solve, i, best);
+  if (helper_ != nullptr && (solve || rem >= kTogetherDepth))
+    return RootPassTogether(side, n, rem, solve, best);
+  RootPassAlone(side, n, rem, solve, best);
 }
 
-// The root placements from..n-1 are claimed one at a time by this thread and
-// the helper, each scored against the best known when it is claimed. This
-// thread then takes the scores in root-list order, as the single loop
-// would: a score whose bound is not the best of the placements before it is
-// scored again against that best, unless it is at least as good as that
-// best (once the root list is sorted the best rarely changes after the
-// first placement, so this is rare but in the solver's single pass).
-void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int from,
-                                  int best) {
+void FastEngine::RootPassAlone(int side, int n, int rem, bool solve, int best) {
+  for (int i = 0; i < n; ++i) {
+    int v;
+    bool bounded;
+    if (!ScoreRootChild(i, side, rem, solve, best, v, bounded)) continue;
+    state_->rootScores[i] = v;
+    if (side == 0 ? v > best : v < best) best = v;
+  }
+}
+
+// The root placements are claimed one at a time by this thread and the
+// helper, each scored against the best known when it is claimed (the
+// helper's first one against none: then its score is the placement's exact
+// value, which often stands). This thread takes the scores in root-list
+// order, as the single loop would: a score whose bound is not the best of
+// the placements before it is scored again against that best, unless it is
+// at least as good as that best (once the root list is sorted the best
+// rarely changes after the first placement, so this is rare but in the
+// solver's single pass).
+void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best) {
   RootJob& job = *job_;
   job.side = side;
   job.n = n;
   job.rem = rem;
   job.solve = solve;
-  for (int i = from; i < n; ++i) job.status[i].store(kPending, std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) job.status[i].store(kPending, std::memory_order_relaxed);
   job.bound.store(best, std::memory_order_relaxed);
-  job.next.store(from, std::memory_order_relaxed);
+  job.next.store(0, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++jobSerial_;
   }
   wake_.notify_one();
 
-  int frontier = from;
+  int frontier = 0;
   const auto commit = [&] {
     for (; frontier < n; ++frontier) {
       const int status = job.status[frontier].load(std::memory_order_acquire);

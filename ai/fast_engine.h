@@ -114,7 +114,8 @@ class FastEngine {
   // when it is illegal. bounded tells whether the score depends on bound.
   bool ScoreRootChild(int i, int side, int rem, bool solve, int bound,
                       int& value, bool& bounded);
-  void RootPassTogether(int side, int n, int rem, bool solve, int from, int best);
+  void RootPassAlone(int side, int n, int rem, bool solve, int best);
+  void RootPassTogether(int side, int n, int rem, bool solve, int best);
   template <class AfterEach>
   void WorkOn(RootJob& job, AfterEach&& after);
   void HelperMain();
