@@ -19,11 +19,12 @@ constexpr int kSentinel = 100100;
 // Beyond every score the search can produce.
 constexpr int kInfinity = 1 << 20;
 constexpr int kTableBits = 21;
-// The solver's nodes with this many empty cells or fewer are remembered in a
-// small table of each thread's own, which stays in the cache.
+// The solver's nodes with this many empty cells or fewer, and the search's
+// nodes this many plies from the leaves, are remembered in a small table of
+// each thread's own, which stays in the cache.
 constexpr int kNearEmpties = 6;
-constexpr int kNearBits = 16;
 constexpr int kNearDepth = 2;
+constexpr int kNearBits = 16;
 constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 // The solver's last plies try every empty cell in turn.
 constexpr int kSmallEndgame = 2;

@@ -15,17 +15,22 @@
 // depth-limited search never reaches and the solver's plain differences
 // never score).
 //
-// So the root loop and each root child's loop run here in the reference's
-// order with the reference's stops. A root child needs a reply's value only
-// when it beats its best, and exactly only up to the root's best or for the
-// first reply beyond it (where its loop stops); the replies are searched
-// with windows to match (ReplyValue). Below that any exact method serves:
+// So the root loop runs here in the reference's order. A root child's loop
+// either runs through (no reply passes the root's best) and ends with the
+// child's exact value, or stops at the first reply in root-list order that
+// passes it, with that reply's exact value. Which of the two happens, and
+// the exact value in the first case, any order of search finds; only in the
+// second are the replies walked in root-list order, each tested with a null
+// window at the root's best. Below that any exact method serves:
 // principal-variation search with a transposition table keyed without the
 // depth (the depth is stored, positions fix their own depth within one
 // iteration), move ordering, refutations remembered per depth, bit boards,
 // bounded leaf scores and, near the end, fewest-replies-first ordering.
 //
-// Nothing is allocated after construction.
+// With two threads a helper thread scores root placements alongside the
+// caller's; each score depends only on the position and the root's best
+// before it, which the caller checks, so the root list does not depend on
+// the timing. Nothing is allocated after construction.
 #pragma once
 
 #include <array>
