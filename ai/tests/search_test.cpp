@@ -389,21 +389,24 @@ TEST_F(SearchTest, ProgressHookRunsEvery4096Nodes) {
 
 TEST_F(SearchTest, ProgressHookRunsWhileTheHelperThreadSearches) {
   // With two threads the hook comes from the calling thread only: every
-  // 4096 of its own nodes, and every 2 ms while it waits for the helper's
-  // last placements. The choice is the one thread's.
+  // 4096 of its own nodes, and after every wait for the helper. A search
+  // of over a hundred thousand nodes cannot pass without either. The
+  // choice is the one thread's.
+  const Board board = *ParsePosition(
+      "000000000000202000001100000022221111100002222211112000010221211210"
+      "000022222211110000000000221101000000010000");
+  ComputerPlayer single;
+  single.UseThreads(1);
+  single.BuildLineTable();
+  Rng same(1);
+  const Cell alone = single.ChooseComputerMove(1, 8, board, same);
+
   ai.UseThreads(2);
   int calls = 0;
   ai.SetProgressHook([](void* context) { ++*static_cast<int*>(context); }, &calls);
   Rng rng(1);
-  EXPECT_EQ(ai.ChooseComputerMove(1, 10, kStartPosition, rng),
-            [&] {
-              ComputerPlayer single;
-              single.UseThreads(1);
-              single.BuildLineTable();
-              Rng same(1);
-              return single.ChooseComputerMove(1, 10, kStartPosition, same);
-            }());
-  EXPECT_GT(ai.nodes(), 4096u);
+  EXPECT_EQ(ai.ChooseComputerMove(1, 8, board, rng), alone);
+  EXPECT_GT(ai.nodes(), 100000u);
   EXPECT_GE(calls, 1);
 }
 
