@@ -763,15 +763,37 @@ int FastEngine::FirstBeyond(int limit, const CellSet& moves, SearchReply&& searc
   return kNotTerminal;
 }
 
-int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
+int FastEngine::RootChild(const Position& p, int side, int rem, bool solve,
+                          int bound) {
   CountNode();
-  if (rem == 0) return Evaluate(p);
+  if (!solve && rem == 0) return Evaluate(p);
   const int sign = Sign(side);
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
   const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any())
-    return -sign * Search(p, side ^ 1, rem, 1, -kInfinity, kInfinity);
+  // The solver or the search below this node.
+  const auto value = [&](const Position& q, int mover, int depth, int passed,
+                         int alpha, int beta, const CellSet* known) {
+    return solve ? Solve(q, mover, passed, alpha, beta, known)
+                 : Search(q, mover, depth, passed, alpha, beta);
+  };
+  if (!moves.Any()) return -sign * value(p, side ^ 1, rem, 1, -kInfinity, kInfinity, nullptr);
+  // Plays reply c into child; its value from this side when the game ends
+  // there or it is a leaf, else kNotTerminal.
+  const auto settled = [&](Cell c, Position& child) {
+    if (solve) {
+      Play<false>(p, side, c, child);
+      return child.count[0] + child.count[1] >= kOnBoardCells
+                 ? sign * (child.count[0] - child.count[1])
+                 : kNotTerminal;
+    }
+    Play<true>(p, side, c, child);
+    const int v = TerminalScore(child, 0);
+    if (v != kNotTerminal) return sign * v;
+    if (rem > 1) return kNotTerminal;
+    CountNode();
+    return sign * Evaluate(child);
+  };
 
   // As the reference: every placement in root-list order, stopping once the
   // best passes the root's best. Seen from this side, the reference's
@@ -780,25 +802,17 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
   // No reply's value passes the sentinel, so with the root's first bound
   // the loop takes the best of them all: this node's exact value, which
   // any order of search finds.
-  if (limit >= kSentinel) return sign * Search(p, side, rem, 0, -kInfinity, kInfinity);
+  if (limit >= kSentinel) return sign * value(p, side, rem, 0, -kInfinity, kInfinity, &moves);
   if (limit >= -kSentinel) {
     // Whether some reply passes limit does not depend on the order either:
     // when none does, the loop again ends with the exact value.
-    const int t = Search(p, side, rem, 0, limit, limit + 1);
-    if (t <= limit) return sign * Search(p, side, rem, 0, -kInfinity, t + 1);
+    const int t = value(p, side, rem, 0, limit, limit + 1, &moves);
+    if (t <= limit) return sign * value(p, side, rem, 0, -kInfinity, t + 1, &moves);
     const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
       Position child;
-      Play<true>(p, side, c, child);
-      int v = TerminalScore(child, 0);
-      if (v != kNotTerminal) {
-        exact = sign * v;
-        return 0;
-      }
-      if (rem == 1) {
-        exact = sign * Evaluate(child);
-        return 0;
-      }
-      return Search(child, side ^ 1, rem - 1, 0, alpha, beta);
+      exact = settled(c, child);
+      if (exact != kNotTerminal) return 0;
+      return value(child, side ^ 1, rem - 1, 0, alpha, beta, nullptr);
     });
     if (refuted != kNotTerminal) return sign * refuted;
   }
@@ -807,61 +821,10 @@ int FastEngine::RootChild(const Position& p, int side, int rem, int bound) {
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
     Position child;
-    Play<true>(p, side, c, child);
-    int v = TerminalScore(child, 0);
-    if (v != kNotTerminal) {
-      v *= sign;
-    } else if (rem == 1) {
-      CountNode();
-      v = sign * Evaluate(child);
-    } else {
+    int v = settled(c, child);
+    if (v == kNotTerminal) {
       v = ReplyValue(best, limit, [&](int alpha, int beta) {
-        return Search(child, side ^ 1, rem - 1, 0, alpha, beta);
-      });
-    }
-    if (v > best) best = v;
-    if (best > limit) break;
-  }
-  return sign * best;
-}
-
-int FastEngine::SolveRootChild(const Position& p, int side, int bound) {
-  CountNode();
-  const int sign = Sign(side);
-  const CellSet& own = p.panels[side];
-  const CellSet& opp = p.panels[side ^ 1];
-  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) return -sign * Solve(p, side ^ 1, 1, -kInfinity, kInfinity);
-
-  const int limit = sign * bound;
-  // As in RootChild: the exact value unless some reply passes limit.
-  if (limit >= kSentinel) return sign * Solve(p, side, 0, -kInfinity, kInfinity, &moves);
-  if (limit >= -kSentinel) {
-    const int t = Solve(p, side, 0, limit, limit + 1, &moves);
-    if (t <= limit) return sign * Solve(p, side, 0, -kInfinity, t + 1, &moves);
-    const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
-      Position child;
-      Play<false>(p, side, c, child);
-      if (child.count[0] + child.count[1] >= kOnBoardCells) {
-        exact = sign * (child.count[0] - child.count[1]);
-        return 0;
-      }
-      return Solve(child, side ^ 1, 0, alpha, beta);
-    });
-    if (refuted != kNotTerminal) return sign * refuted;
-  }
-  int best = -kSentinel;
-  for (int i = 0; i < state_->rootCount; ++i) {
-    const Cell c = state_->rootMoves[i];
-    if (!moves.Has(c)) continue;
-    Position child;
-    Play<false>(p, side, c, child);
-    int v;
-    if (child.count[0] + child.count[1] >= kOnBoardCells) {
-      v = sign * (child.count[0] - child.count[1]);
-    } else {
-      v = ReplyValue(best, limit, [&](int alpha, int beta) {
-        return Solve(child, side ^ 1, 0, alpha, beta);
+        return value(child, side ^ 1, rem - 1, 0, alpha, beta, nullptr);
       });
     }
     if (v > best) best = v;
@@ -876,10 +839,7 @@ bool FastEngine::ScoreRootChild(int i, int side, int rem, bool solve, int bound,
   if (!Play<true>(root_, side, state_->rootMoves[i], child)) return false;
   value = TerminalScore(child, 0);
   bounded = value == kNotTerminal;
-  if (bounded) {
-    value = solve ? SolveRootChild(child, side ^ 1, bound)
-                  : RootChild(child, side ^ 1, rem, bound);
-  }
+  if (bounded) value = RootChild(child, side ^ 1, rem, solve, bound);
   return true;
 }
 

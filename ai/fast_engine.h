@@ -124,12 +124,13 @@ class FastEngine {
   template <class AfterEach>
   void WorkOn(RootJob& job, AfterEach&& after);
   void HelperMain();
-  int RootChild(const Position& p, int side, int rem, int bound);
+  // A root child's score against bound, the root's best so far: with the
+  // solver, or rem plies of search below it.
+  int RootChild(const Position& p, int side, int rem, bool solve, int bound);
   template <class SearchReply>
   int ReplyValue(int best, int limit, SearchReply&& search);
   template <class SearchReply>
   int FirstBeyond(int limit, const bits::CellSet& moves, SearchReply&& search);
-  int SolveRootChild(const Position& p, int side, int bound);
   int Search(const Position& p, int side, int rem, int passed, int alpha,
              int beta);
   int SearchLeaves(const Position& p, int side, int passed, int alpha,
