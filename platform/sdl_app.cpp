@@ -1,6 +1,10 @@
 #include "platform/sdl_app.h"
 
 #include <SDL.h>
+#ifdef _WIN32
+#include <SDL_syswm.h>
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -121,13 +125,21 @@ Application::Application() : impl_(std::make_unique<Impl>()) {}
 Application::~Application() = default;
 
 void Application::Initialize() {
+  // The entry point is the program's own main, not SDL's wrapper of it.
+  SDL_SetMainReady();
+#ifndef _WIN32
   // Without this SDL falls back to an offscreen driver when there is no
   // display, and the game would run where nobody can see it.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+#endif
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+#ifdef _WIN32
+    throw std::runtime_error(std::string("cannot open the window system (") + SDL_GetError() + ")");
+#else
     throw std::runtime_error(std::string("cannot open a display (") + SDL_GetError() +
                              "); start it from a desktop session with DISPLAY or WAYLAND_DISPLAY set");
+#endif
   }
   impl_->videoUp = true;
 }
@@ -205,6 +217,22 @@ void Application::Run() {
 void Application::ShowException(const std::exception& e) {
   std::fprintf(stderr, "%s: %s\n", title_.c_str(), e.what());
   std::fflush(stderr);
+#ifdef _WIN32
+  // The system's own message box, owned by the window when there is one.
+  HWND owner = nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (impl_->window && SDL_GetWindowWMInfo(impl_->window, &info)) owner = info.info.win.window;
+  const auto wide = [](const std::string& utf8) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    std::wstring out(size > 0 ? static_cast<std::size_t>(size) : 1, L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
+    return out;
+  };
+  if (MessageBoxW(owner, wide(WrapForBox(e.what())).c_str(), wide(title_).c_str(), MB_OK | MB_ICONERROR) == 0)
+    std::fprintf(stderr, "%s: (the message box could not be shown: error %lu)\n", title_.c_str(),
+                 static_cast<unsigned long>(GetLastError()));
+#else
   if (!impl_->videoUp) return;
   // A box without a parent makes SDL try every desktop's way of showing one,
   // some of which start helper programs that may not be installed; a hidden
@@ -220,6 +248,7 @@ void Application::ShowException(const std::exception& e) {
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), parent) != 0)
     std::fprintf(stderr, "%s: (the message box could not be shown: %s)\n", title_.c_str(), SDL_GetError());
   if (hidden) SDL_DestroyWindow(hidden);
+#endif
 }
 
 void Application::KeepAlive(void* app) {

@@ -1,10 +1,12 @@
 #include "screen/font.h"
 
-#include <fontconfig/fontconfig.h>
+#include "screen/font_file.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -19,10 +21,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 // FreeType's and the glyph cache's ranges.
 constexpr int kMaxCellSize = 1 << 16;
 
-const char kInstallHint[] =
-    "no Japanese gothic font found (looked for the family IPAGothic and "
-    "monospace:lang=ja); install the Debian package fonts-ipafont-gothic";
-
 // One rendered glyph: a coverage mask of 0/1 bytes, placed relative to the
 // pen position on the baseline.
 struct Glyph {
@@ -30,36 +28,14 @@ struct Glyph {
   std::vector<std::uint8_t> bits;
 };
 
-bool ContainsFamily(FcPattern* match, const std::string& family) {
-  FcChar8* name = nullptr;
-  for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &name) == FcResultMatch; ++n) {
-    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0)
-      return true;
+// Family names compare without regard to ASCII case, as font lookups do.
+bool SameFamily(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
   }
-  return false;
-}
-
-// Fixed pitch (mono or dual spacing), Japanese, and with the full-width
-// letters the captions use.
-bool IsSuitableJapaneseFace(FcPattern* match) {
-  int spacing = FC_PROPORTIONAL;
-  if (FcPatternGetInteger(match, FC_SPACING, 0, &spacing) != FcResultMatch ||
-      (spacing != FC_MONO && spacing != FC_DUAL))
-    return false;
-  FcLangSet* langs = nullptr;
-  if (FcPatternGetLangSet(match, FC_LANG, 0, &langs) != FcResultMatch ||
-      FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangDifferentLang)
-    return false;
-  FcCharSet* chars = nullptr;
-  if (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
-  return FcCharSetHasChar(chars, 'A') && FcCharSetHasChar(chars, 0xFF27);
-}
-
-std::string FirstFamily(FcPattern* match) {
-  FcChar8* name = nullptr;
-  if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
-    return reinterpret_cast<const char*>(name);
-  return {};
+  return true;
 }
 
 }  // namespace
@@ -135,10 +111,28 @@ struct CellFont::Impl {
   std::string file;
   int sizedW = -1, sizedH = -1;
   std::unordered_map<std::uint64_t, Glyph> cache;
+  // The face reads its file through this stream (see OpenFontFile).
+  FT_StreamRec stream{};
 
   ~Impl() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
+    CloseStream(&stream);
+  }
+
+  // FreeType's stream protocol: a count of 0 is a seek answering 0 on success.
+  static unsigned long ReadStream(FT_Stream s, unsigned long offset, unsigned char* buffer,
+                                  unsigned long count) {
+    auto* file = static_cast<std::FILE*>(s->descriptor.pointer);
+    if (file == nullptr || offset > s->size ||
+        std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+      return count == 0 ? 1 : 0;
+    return count == 0 ? 0 : static_cast<unsigned long>(std::fread(buffer, 1, count, file));
+  }
+
+  static void CloseStream(FT_Stream s) {
+    if (auto* file = static_cast<std::FILE*>(s->descriptor.pointer)) std::fclose(file);
+    s->descriptor.pointer = nullptr;
   }
 
   // Renders one glyph scaled to an em 2w wide and h high: a half-width glyph
@@ -190,12 +184,26 @@ CellFont::~CellFont() = default;
 
 const std::string& CellFont::family() const { return impl_->family; }
 const std::string& CellFont::file() const { return impl_->file; }
+void CellFont::SetFamily(std::string family) { impl_->family = std::move(family); }
 
 std::unique_ptr<CellFont> CellFont::LoadFile(const std::string& path, int index) {
   auto impl = std::make_unique<Impl>();
   if (FT_Init_FreeType(&impl->library) != 0)
     throw std::runtime_error("cannot start FreeType");
-  if (FT_New_Face(impl->library, path.c_str(), index, &impl->face) != 0)
+  std::FILE* file = OpenFontFile(path);
+  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
+    if (file) std::fclose(file);
+    throw std::runtime_error("cannot open the font file " + path);
+  }
+  const long size = std::ftell(file);
+  impl->stream.descriptor.pointer = file;
+  impl->stream.size = size > 0 ? static_cast<unsigned long>(size) : 0;
+  impl->stream.read = &Impl::ReadStream;
+  impl->stream.close = &Impl::CloseStream;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &impl->stream;
+  if (FT_Open_Face(impl->library, &args, index, &impl->face) != 0)
     throw std::runtime_error("cannot open the font file " + path);
   if (!FT_IS_SCALABLE(impl->face) || impl->face->units_per_EM == 0)
     throw std::runtime_error("the font file " + path + " holds no scalable face");
@@ -204,46 +212,26 @@ std::unique_ptr<CellFont> CellFont::LoadFile(const std::string& path, int index)
   return std::unique_ptr<CellFont>(new CellFont(std::move(impl)));
 }
 
-std::unique_ptr<CellFont> CellFont::Load() {
-  return Load({"IPAGothic", "monospace:lang=ja"});
+std::unique_ptr<CellFont> CellFont::LoadFamily(const std::string& path, const std::string& family) {
+  // A collection holds several faces; the one asked for may be any of them.
+  for (int index = 0, faces = 1; index < faces; ++index) {
+    std::unique_ptr<CellFont> font = LoadFile(path, index);
+    faces = static_cast<int>(font->impl_->face->num_faces);
+    if (SameFamily(font->family(), family)) return font;
+  }
+  throw std::runtime_error("the font file " + path + " holds no face of the family " + family);
 }
 
-std::unique_ptr<CellFont> CellFont::Load(const std::vector<std::string>& patterns) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) throw std::runtime_error(kInstallHint);
-  for (const std::string& text : patterns) {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str()));
-    if (pattern == nullptr) continue;
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (match == nullptr) continue;
-    // fontconfig always answers with some face; only the asked-for family,
-    // or a fixed-pitch Japanese face, will do.
-    const bool bareFamily = text.find(':') == std::string::npos;
-    const bool suitable = bareFamily ? ContainsFamily(match, text) : IsSuitableJapaneseFace(match);
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (suitable && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      const std::string path = reinterpret_cast<const char*>(file);
-      const std::string family = FirstFamily(match);
-      FcPatternDestroy(match);
-      try {
-        auto font = LoadFile(path, index);
-        if (!family.empty()) font->impl_->family = family;
-        FcConfigDestroy(config);
-        return font;
-      } catch (const std::runtime_error&) {
-        continue;  // an unreadable file: try the next pattern
-      }
+std::unique_ptr<CellFont> CellFont::LoadFirstOf(const std::vector<FontFile>& candidates,
+                                                const std::string& whenNone) {
+  for (const FontFile& candidate : candidates) {
+    try {
+      return LoadFamily(candidate.path, candidate.family);
+    } catch (const std::runtime_error&) {
+      // missing, unreadable or another family: try the next one
     }
-    FcPatternDestroy(match);
   }
-  FcConfigDestroy(config);
-  throw std::runtime_error(kInstallHint);
+  throw std::runtime_error(whenNone);
 }
 
 void CellFont::DrawText(Canvas& canvas, int x, int y, Color color, int h, int w,

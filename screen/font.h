@@ -1,5 +1,6 @@
-// The cell font: a fixed-pitch Japanese gothic face found through fontconfig
-// and drawn with FreeType into character cells h pixels high and w
+// The cell font: a fixed-pitch Japanese gothic face (found through fontconfig,
+// or on Windows in the system's font folder or beside the program) drawn with
+// FreeType into character cells h pixels high and w
 // (half-width) or 2w (full-width) pixels wide.
 #pragma once
 
@@ -23,18 +24,35 @@ char32_t NextCodePoint(std::string_view text, std::size_t& pos);
 // Width of a text in half-width cells.
 int CellCount(std::string_view utf8);
 
+// A font file (UTF-8 path) and the family wanted from it.
+struct FontFile {
+  std::string path;
+  std::string family;
+};
+
 class CellFont {
  public:
-  // The family "IPAGothic", else the face fontconfig gives for
-  // "monospace:lang=ja" if it has Japanese and full-width glyphs. Throws
-  // std::runtime_error naming the Debian package fonts-ipafont-gothic when
-  // neither is there.
+  // The game's face. Through fontconfig: the family "IPAGothic", else the
+  // face given for "monospace:lang=ja" if it has Japanese and full-width
+  // glyphs; throws std::runtime_error naming the Debian package
+  // fonts-ipafont-gothic when neither is there. On Windows: "MS Gothic" from
+  // msgothic.ttc in the system's font folder, else IPAGothic from the ipag.ttf
+  // beside the executable; throws naming both files when neither is there.
   static std::unique_ptr<CellFont> Load();
-  // The same search over the given fontconfig patterns in order: a bare
-  // family name must match that family; a pattern with ':' any suitable face.
+#ifndef _WIN32
+  // The fontconfig search over the given patterns in order: a bare family
+  // name must match that family; a pattern with ':' any suitable face.
   static std::unique_ptr<CellFont> Load(const std::vector<std::string>& patterns);
+#endif
   // A face from a file; throws std::runtime_error when it cannot be opened.
   static std::unique_ptr<CellFont> LoadFile(const std::string& path, int index = 0);
+  // The face of the family (ASCII case ignored) among the faces of a file or
+  // collection; throws std::runtime_error when there is none.
+  static std::unique_ptr<CellFont> LoadFamily(const std::string& path, const std::string& family);
+  // The first candidate that LoadFamily can open; throws std::runtime_error
+  // with the message `whenNone` when none can.
+  static std::unique_ptr<CellFont> LoadFirstOf(const std::vector<FontFile>& candidates,
+                                               const std::string& whenNone);
 
   ~CellFont();
   CellFont(const CellFont&) = delete;
@@ -52,6 +70,7 @@ class CellFont {
  private:
   struct Impl;
   explicit CellFont(std::unique_ptr<Impl> impl);
+  void SetFamily(std::string family);
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Lumovar needs to build, run and test, if any
 # is missing. Uses sudo when not run as root.
+#   deps.sh            building, running and testing on Linux
+#   deps.sh windows    that, and cross-building and testing the Windows build
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,20 @@ packages=(
   # Packaging checks.
   desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64 man-db
 )
+
+# The Windows build (scripts/package-windows.sh): the MinGW-w64 compiler with
+# POSIX threads, zlib for Windows, dpkg-dev for unpacking Debian's sources of
+# SDL2, FreeType and libpng, NSIS for the installer; Wine runs its tests.
+windows=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
+  dpkg-dev nsis wine64
+)
+for purpose in "$@"; do
+  case "$purpose" in
+    windows) packages+=("${windows[@]}") ;;
+    *) echo "deps.sh: unknown purpose '$purpose' (known: windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Lumovar (installing what it needs first) and runs every test: the
 # optimised build runs the whole suite, the sanitizer build (ASan + UBSan)
-# runs everything but the end-to-end, packaging and slow tests.
+# runs everything but the end-to-end, packaging, Windows and slow tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,9 +12,15 @@ cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_SANITIZE=ON -DLUMOVAR_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
 
+# The Windows build and its packages, which the `windows` tests check under
+# Wine (it installs the cross-compiler, NSIS and Wine through deps.sh). If it
+# fails, the Linux tests still run and the `windows` tests fail.
 status=0
+echo "== Windows build =="
+./scripts/package-windows.sh || status=1
+
 echo "== sanitizer build (ASan + UBSan) =="
-(cd build-asan && ctest --output-on-failure -j"$jobs" -LE 'e2e|slow|package') || status=1
+(cd build-asan && ctest --output-on-failure -j"$jobs" -LE 'e2e|slow|package|windows') || status=1
 echo "== optimised build =="
 (cd build && ctest --output-on-failure -j"$jobs") || status=1
 exit $status

@@ -1,6 +1,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "lumovar/version.h"
 #include "tools/cli.h"
@@ -38,6 +42,11 @@ void PrintUsage(std::ostream& out) {
 
 int main(int argc, char** argv) {
   using namespace lumovar::cli;
+#ifdef _WIN32
+  // The same bytes on every system: no carriage return before each newline.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   if (argc < 2) return Fail("no command given (try --help)");
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
     PrintUsage(std::cout);

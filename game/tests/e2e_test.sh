@@ -235,7 +235,10 @@ case "$case_name" in
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig><cachedir>$work/font-cache</cachedir></fontconfig>
 CONF
-    FONTCONFIG_FILE="$work/fonts.conf" "$LUMOVAR_GAME" >"$work/game.out" 2>"$work/game.err" &
+    # LUMOVAR_E2E_NO_FONT_GAME, when set, is a game that finds no font by
+    # itself, and LUMOVAR_E2E_FONT_HINT what its message must name.
+    FONTCONFIG_FILE="$work/fonts.conf" "${LUMOVAR_E2E_NO_FONT_GAME:-$LUMOVAR_GAME}" \
+      >"$work/game.out" 2>"$work/game.err" &
     game_pid=$!
     box_shown() {
       box=
@@ -246,7 +249,8 @@ CONF
     }
     wait_for 10 "the message box" box_shown
     import -window "$box" "$work/message-box.png"
-    grep -q 'fonts-ipafont-gothic' "$work/game.err" || fail "standard error does not name the font package"
+    hint=${LUMOVAR_E2E_FONT_HINT:-fonts-ipafont-gothic}
+    grep -qF "$hint" "$work/game.err" || fail "standard error does not name $hint"
     eval "$(xwininfo -id "$box" | awk '/Absolute upper-left X/ {print "x=" $4} /Absolute upper-left Y/ {print "y=" $4}')"
     xdotool mousemove $((x + 20)) $((y + 20)) key Return
     end=$((SECONDS + 10))

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "screen/font.h"
 #include "screen/tests/probe.h"
@@ -32,6 +33,47 @@ TEST(CellFont, MissingFaceNamesThePackageToInstall) {
   // A language no installed face covers is no fallback either.
   EXPECT_THROW(CellFont::Load({"monospace:lang=yi-xx"}), std::runtime_error);
   EXPECT_THROW(CellFont::LoadFile("no-such-font-file.ttf"), std::runtime_error);
+}
+
+// The lookup without fontconfig takes the first candidate file that holds
+// its family, and otherwise fails with the caller's message.
+TEST(CellFont, LoadFirstOfTakesTheFirstFileHoldingItsFamily) {
+  const std::string ipa = TestFont().file();
+  ASSERT_EQ(TestFont().family(), "IPAGothic");
+  const std::string none = "no font here";
+  struct Case {
+    const char* what;
+    std::vector<FontFile> candidates;
+    bool found;
+  };
+  const Case cases[] = {
+      {"missing first file, then the shipped face",
+       {{"no-such-folder/msgothic.ttc", "MS Gothic"}, {ipa, "IPAGothic"}}, true},
+      {"family compared without ASCII case", {{ipa, "ipagothic"}}, true},
+      {"the file holds another family", {{ipa, "MS Gothic"}}, false},
+      {"a family that is only a prefix", {{ipa, "IPAGoth"}}, false},
+      {"a file that is no font", {{"/dev/null", "IPAGothic"}}, false},
+      {"missing file", {{"no-such-font-file.ttf", "IPAGothic"}}, false},
+      {"no candidates", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.found) {
+      const auto font = CellFont::LoadFirstOf(c.candidates, none);
+      EXPECT_EQ(font->family(), "IPAGothic");
+      EXPECT_EQ(font->file(), ipa);
+      Canvas canvas = Paper();
+      font->DrawText(canvas, 0, 0, kInk, 24, 12, "A");
+      EXPECT_GT(CountColor(canvas, LayoutRect{0, 0, 200, 100}, kInk), 0);
+    } else {
+      try {
+        CellFont::LoadFirstOf(c.candidates, none);
+        ADD_FAILURE() << "loaded a face";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), none);
+      }
+    }
+  }
 }
 
 TEST(CellFont, FullWidthByCodePoint) {

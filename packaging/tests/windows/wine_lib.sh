@@ -1,0 +1,57 @@
+# Shared by the Windows checks; sourced, not run. Each check gets a fresh
+# Wine prefix in a temporary folder and the packages from the Windows build.
+# Environment (set by CTest): LUMOVAR_WINDOWS_BUILD (the cross-build folder,
+# made by scripts/package-windows.sh), PROJECT_VERSION.
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
+: "${LUMOVAR_WINDOWS_BUILD:?}" "${PROJECT_VERSION:?}"
+
+windows_zip=$LUMOVAR_WINDOWS_BUILD/lumovar-$PROJECT_VERSION-win64.zip
+windows_setup=$LUMOVAR_WINDOWS_BUILD/lumovar-$PROJECT_VERSION-win64-setup.exe
+windows_files=$LUMOVAR_WINDOWS_BUILD/packaging/win64/files.txt
+for f in "$windows_zip" "$windows_setup" "$windows_files"; do
+  [ -f "$f" ] || { echo "FAIL $f is missing; make it with ./scripts/package-windows.sh"; exit 1; }
+done
+
+# Debian's wine64 keeps its launcher out of PATH (the wine package adds it).
+LUMOVAR_WINE=$(command -v wine64 || true)
+[ -n "$LUMOVAR_WINE" ] || LUMOVAR_WINE=$(dpkg -L wine64 2>/dev/null | grep -m1 '/wine64$' || true)
+[ -n "$LUMOVAR_WINE" ] && [ -x "$LUMOVAR_WINE" ] ||
+  { echo "FAIL wine64 not found; install the Debian package wine64 (scripts/deps.sh windows)"; exit 1; }
+LUMOVAR_WINESERVER=$(dirname "$LUMOVAR_WINE")/wineserver
+[ -x "$LUMOVAR_WINESERVER" ] || LUMOVAR_WINESERVER=$(command -v wineserver || echo wineserver)
+export LUMOVAR_WINE
+
+wine_scratch=$(mktemp -d)
+export WINEPREFIX=$wine_scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+wine_cleanup() {
+  WINEPREFIX=$wine_scratch/prefix "$LUMOVAR_WINESERVER" -k 2>/dev/null || true
+  rm -rf "$wine_scratch"
+}
+trap wine_cleanup EXIT
+
+# Makes the prefix (the first start of Wine); stops the check, with Wine's own
+# words, when Wine cannot start.
+wine_start() {
+  if ! "$LUMOVAR_WINE" wineboot --init >"$wine_scratch/wineboot.log" 2>&1; then
+    echo "FAIL Wine cannot start:"
+    cat "$wine_scratch/wineboot.log"
+    exit 1
+  fi
+  "$LUMOVAR_WINESERVER" -w
+  [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "FAIL Wine made no prefix:"; cat "$wine_scratch/wineboot.log"; exit 1; }
+}
+
+# The prefix's Windows path of a file below drive_c: C:\... from a Unix path.
+windows_path() {
+  local rest=${1#"$WINEPREFIX/drive_c/"}
+  printf 'C:\\%s' "${rest//\//\\}"
+}
+
+# Unpacks the portable zip into a folder and prints the folder that holds
+# the programs.
+unpack_zip() {
+  mkdir -p "$1"
+  (cd "$1" && cmake -E tar xf "$windows_zip") || { echo "FAIL cannot unpack $windows_zip"; exit 1; }
+  echo "$1/lumovar-$PROJECT_VERSION-win64"
+}
