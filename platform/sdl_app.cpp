@@ -18,7 +18,8 @@ namespace lumovar {
 
 namespace {
 
-// Message boxes do not wrap long lines themselves.
+#ifndef _WIN32
+// SDL's message boxes do not wrap long lines themselves (Windows' own do).
 std::string WrapForBox(const std::string& message, std::size_t width = 64) {
   std::string out;
   std::size_t lineStart = 0;
@@ -37,6 +38,7 @@ std::string WrapForBox(const std::string& message, std::size_t width = 64) {
   }
   return out;
 }
+#endif
 
 }  // namespace
 
@@ -229,7 +231,7 @@ void Application::ShowException(const std::exception& e) {
     if (size > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), size);
     return out;
   };
-  if (MessageBoxW(owner, wide(WrapForBox(e.what())).c_str(), wide(title_).c_str(), MB_OK | MB_ICONERROR) == 0)
+  if (MessageBoxW(owner, wide(e.what()).c_str(), wide(title_).c_str(), MB_OK | MB_ICONERROR) == 0)
     std::fprintf(stderr, "%s: (the message box could not be shown: error %lu)\n", title_.c_str(),
                  static_cast<unsigned long>(GetLastError()));
 #else

@@ -8,8 +8,7 @@
 : "${LUMOVAR_CLI:?}" "${BENCH_SIGNATURE:?}" "${LUMOVAR_SOURCE_DIR:?}"
 wine_start
 dir=$(unpack_zip "$wine_scratch/zip")
-export LUMOVAR_WINE_PROGRAM=$dir/lumovar-cli.exe
-windows_cli=$(dirname "$0")/wine_program.sh
+windows_cli=$(wine_wrapper "$dir/lumovar-cli.exe")
 out=$wine_scratch/out
 mkdir -p "$out"
 

@@ -48,6 +48,17 @@ windows_path() {
   printf 'C:\\%s' "${rest//\//\\}"
 }
 
+# Writes a script that runs a Windows program under Wine with the script's
+# arguments, to stand in for a native program in the shared checks; prints
+# its path.
+wine_wrapper() {
+  local script
+  script=$wine_scratch/run-$(basename "$1" .exe).sh
+  printf '#!/usr/bin/env bash\nexec %q %q "$@"\n' "$LUMOVAR_WINE" "$1" >"$script"
+  chmod +x "$script"
+  echo "$script"
+}
+
 # Unpacks the portable zip into a folder and prints the folder that holds
 # the programs.
 unpack_zip() {
