@@ -38,9 +38,10 @@ VALUE "Translation", 0x411, 932
 TABLE
 # The manifest runs the game as the user and claims no DPI awareness (the
 # window is stretched as a whole on a scaled display).
-grep -qE '^1 24 ' "$rc" || fail "no application manifest (resource 1 of type 24)"
-grep -qF 'level="asInvoker"' "$LUMOVAR_PACKAGE_DIR/lumovar.exe.manifest" || fail "the manifest does not ask for asInvoker"
-! grep -qiE 'dpiAware|dpiAwareness' "$LUMOVAR_PACKAGE_DIR/lumovar.exe.manifest" || fail "the manifest claims DPI awareness"
+manifest=$(sed -n '/^1 24 /,/^END/p' "$rc")
+[ -n "$manifest" ] || fail "no application manifest (resource 1 of type 24)"
+grep -qF 'level=""asInvoker""' <<<"$manifest" || fail "the manifest does not run the game as the user"
+! grep -qE '<(dpiAware|dpiAwareness)[ >]' <<<"$manifest" || fail "the manifest claims DPI awareness"
 # Each icon image is a 32-bit bitmap of its size (first words: header size 40,
 # width, doubled height).
 for size in $LUMOVAR_ICON_SIZES; do
