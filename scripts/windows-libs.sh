@@ -23,6 +23,9 @@ apt_dir=$cache_root/apt
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/cache/archives/partial"
 apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+# The private state lives in the caller's home, which apt's download user
+# cannot enter; as root, download as root instead of being warned about it.
+[ "$(id -u)" -ne 0 ] || apt_opts+=(-o APT::Sandbox::User=root)
 
 log() { echo "windows-libs: $*" >&2; }
 die() { log "$*"; exit 1; }

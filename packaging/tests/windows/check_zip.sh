@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The portable zip holds exactly the packaged files in one folder named after
-# the version; its programs need no DLL beyond those of Windows itself.
+# the version; its programs need no DLL beyond those of Windows itself, and
+# the game carries its icon, version record and manifest.
 # Environment: those of wine_lib.sh.
 . "$(dirname "$0")/wine_lib.sh"
 folder=lumovar-$PROJECT_VERSION-win64
@@ -26,6 +27,21 @@ for exe in lumovar.exe lumovar-cli.exe; do
     [[ $dll =~ $system_dlls ]] || [[ $dll =~ ^api-ms-win- ]] || fail "$exe needs $dll, which is not in the zip"
   done
 done
+# The game as shipped carries its icon, version record and manifest.
+x86_64-w64-mingw32-windres -J coff -i "$dir/lumovar.exe" -O rc -o "$wine_scratch/lumovar.rc" ||
+  fail "cannot read the resources of lumovar.exe"
+while IFS= read -r want; do
+  grep -qF -- "$want" "$wine_scratch/lumovar.rc" || fail "lumovar.exe lacks the resource line: $want"
+done <<TABLE
+"MAINICON" 14 /* RT_GROUP_ICON */
+VALUE "FileVersion", "$PROJECT_VERSION"
+VALUE "ProductVersion", "$PROJECT_VERSION"
+VALUE "FileDescription", "Lumovar for Windows"
+VALUE "Translation", 0x411, 932
+1 24 /* RT_MANIFEST */
+level=""asInvoker""
+TABLE
+! grep -qE '<(dpiAware|dpiAwareness)[ >]' "$wine_scratch/lumovar.rc" || fail "lumovar.exe claims DPI awareness"
 file "$dir/lumovar.exe" | grep -q '(GUI)' || fail "lumovar.exe is not a GUI program (a console would open)"
 file "$dir/lumovar-cli.exe" | grep -q '(console)' || fail "lumovar-cli.exe is not a console program"
 grep -q 'IPA Font License' "$dir/LICENSE-ipag.txt" || fail "LICENSE-ipag.txt is not the IPA Font License"
