@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +38,63 @@ TEST(CellFont, MissingFaceNamesThePackageToInstall) {
   // A language no installed face covers is no fallback either.
   EXPECT_THROW(CellFont::Load({"monospace:lang=yi-xx"}), std::runtime_error);
   EXPECT_THROW(CellFont::LoadFile("no-such-font-file.ttf"), std::runtime_error);
+}
+
+// A font collection made of whole font files, as Windows ships its Japanese
+// faces (msgothic.ttc): a 'ttcf' header listing where each font starts, and
+// each font's table offsets counted from the start of the collection.
+std::string WriteCollection(const std::vector<std::string>& fonts, const std::string& path) {
+  std::vector<std::string> data;
+  for (const std::string& font : fonts) {
+    std::ifstream in(font, std::ios::binary);
+    data.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const auto put32 = [](std::string& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+  };
+  const auto get32 = [](const std::string& in, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(in[at + i]);
+    return v;
+  };
+  std::string out(12 + 4 * fonts.size(), '\0');
+  out.replace(0, 4, "ttcf");
+  put32(out, 4, 0x00010000);
+  put32(out, 8, static_cast<std::uint32_t>(fonts.size()));
+  for (std::size_t k = 0; k < data.size(); ++k) {
+    std::string font = data[k];
+    const auto base = static_cast<std::uint32_t>(out.size());
+    const int tables = (static_cast<unsigned char>(font[4]) << 8) | static_cast<unsigned char>(font[5]);
+    for (int t = 0; t < tables; ++t) {
+      const std::size_t record = 12 + 16 * static_cast<std::size_t>(t);
+      put32(font, record + 8, get32(font, record + 8) + base);
+    }
+    put32(out, 12 + 4 * k, base);
+    out += font;
+    out.resize((out.size() + 3) / 4 * 4, '\0');
+  }
+  std::ofstream(path, std::ios::binary) << out;
+  return path;
+}
+
+// The face of a family may be any face of a collection.
+TEST(CellFont, LoadFamilyFindsItsFaceInACollection) {
+  const std::string ipa = TestFont().file();
+  ASSERT_EQ(TestFont().family(), "IPAGothic");
+  // IPAPGothic lies beside IPAGothic (the file found may be a link to it).
+  const std::string proportional =
+      (std::filesystem::canonical(ipa).parent_path() / "ipagp.ttf").string();
+  ASSERT_TRUE(std::ifstream(proportional).good()) << proportional << " (fonts-ipafont-gothic)";
+  const std::string ttc =
+      WriteCollection({proportional, ipa}, testing::TempDir() + "lumovar-font-test.ttc");
+  EXPECT_EQ(CellFont::LoadFamily(ttc, "IPAPGothic")->family(), "IPAPGothic");
+  const auto second = CellFont::LoadFamily(ttc, "IPAGothic");
+  EXPECT_EQ(second->family(), "IPAGothic");
+  Canvas canvas = Paper();
+  second->DrawText(canvas, 0, 0, kInk, 24, 12, "\xEF\xBC\xA7");  // U+FF27, full-width G
+  EXPECT_GT(CountColor(canvas, LayoutRect{0, 0, 200, 100}, kInk), 0);
+  EXPECT_THROW(CellFont::LoadFamily(ttc, "MS Gothic"), std::runtime_error);
+  std::remove(ttc.c_str());
 }
 
 // The lookup without fontconfig takes the first candidate file that holds
