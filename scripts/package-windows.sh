@@ -17,7 +17,10 @@ libs=$(./scripts/windows-libs.sh)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs" --target lumovar-icon >/dev/null
 
-cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+# The toolchain is fixed when the folder is first configured.
+toolchain=()
+[ -f build-win64/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
+cmake -S . -B build-win64 "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_FIND_ROOT_PATH="$libs/prefix" -DCMAKE_PREFIX_PATH="$libs/prefix" \
   -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
   -DLUMOVAR_ICON_TOOL="$PWD/build/screen/icon/lumovar-icon" \
