@@ -125,6 +125,11 @@ void Application::Initialize() {
   // display, and the game would run where nobody can see it.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The picture is copied into the window's own surface. Left to itself, SDL
+  // would first open a hidden OpenGL window to see whether a GL texture could
+  // back that surface, loading the whole GL driver (tens of MiB, a tenth of a
+  // second) into a program that never draws with it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("cannot open a display (") + SDL_GetError() +
                              "); start it from a desktop session with DISPLAY or WAYLAND_DISPLAY set");
