@@ -1,18 +1,55 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lumovar needs to build, run and test, if any
-# is missing. Uses sudo when not run as root.
+# Installs the Debian packages Lumovar needs for a purpose, if any is missing:
+#   scripts/deps.sh game   building and running the game (./scripts/play.sh)
+#   scripts/deps.sh test   everything the tests use as well (./scripts/test.sh)
+# Uses sudo when not run as root. Where apt is absent it says what is needed
+# in plain words and exits 0, so that CMake's own checks speak next.
 set -euo pipefail
 
-packages=(
+purpose=${1:-test}
+
+game=(
   g++ make cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  # End-to-end tests of the real window.
-  xvfb xauth xdotool x11-utils imagemagick xfonts-base
+)
+test=(
+  "${game[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # End-to-end tests of the real window, and the start-up benchmark.
+  xvfb xauth xdotool x11-utils imagemagick xfonts-base libx11-dev libxfixes-dev
   # Packaging checks.
   desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64 man-db
 )
+
+case "$purpose" in
+  game) packages=("${game[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  *)
+    echo "usage: $0 [game|test]" >&2
+    exit 2
+    ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+  cat <<'TEXT'
+deps: this system has no apt, so nothing is installed here. The game needs,
+from your system's own packages:
+  - a C++17 compiler, make, pkg-config and CMake 3.25 or newer
+  - the development files of SDL2, FreeType, fontconfig and libpng
+  - the IPAGothic font, or another fixed-pitch Japanese gothic font
+TEXT
+  if [ "$purpose" = test ]; then
+    cat <<'TEXT'
+The tests also need GoogleTest (with GoogleMock), Google Benchmark, Xvfb,
+xauth, xdotool, the X11 utilities (xwininfo, xprop), ImageMagick, the X core
+fonts, the Xlib and Xfixes development files, desktop-file-utils, appstream,
+dpkg-dev, file, man-db and MinGW-w64's binutils.
+TEXT
+  fi
+  echo "deps: carrying on; CMake reports whatever is still missing."
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
