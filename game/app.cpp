@@ -1,7 +1,6 @@
 #include "game/app.h"
 
 #include <exception>
-#include <future>
 #include <memory>
 
 #include "screen/app_icon.h"
@@ -20,12 +19,8 @@ int RunLumovar(const std::function<void(TfrmKovMain&, Application&)>& prepare) {
   // The picture the desktop menu shows, so the window matches its launcher.
   application.SetIcon(DrawAppIcon, kWindowIconSize);
   try {
-    // Finding and opening the face takes as long as a good part of opening
-    // the display; the two overlap. A missing display is still reported
-    // first, and a missing face right after.
-    std::future<std::unique_ptr<CellFont>> loading = std::async(std::launch::async, [] { return CellFont::Load(); });
     application.Initialize();
-    std::unique_ptr<CellFont> font = loading.get();
+    std::unique_ptr<CellFont> font = CellFont::Load();
     TfrmKovMain frmKovMain(*font);
     // A deep search runs inside one tick; the window keeps answering the
     // desktop meanwhile, and nothing of the game changes.

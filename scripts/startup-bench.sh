@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # How fast and how light the game's first window is, next to a bare SDL2
-# program that shows a 768 x 512 window: both are started alternately under
-# Xvfb, a small X client times each from its start to the X server mapping its
-# window, then reads its resident memory and CPU time at idle.
-#   scripts/startup-bench.sh [GAME [RUNS]]
-# defaults: build/game/lumovar, 9 runs of each. Prints every run and the
+# program that shows a 768 x 512 window: the programs are started in turn
+# under Xvfb, a small X client times each from its start to the X server
+# mapping its window, then reads its resident memory and CPU time at idle.
+#   scripts/startup-bench.sh [--runs N] [GAME...]
+# defaults: 9 runs, build/game/lumovar. Several games (say, two builds) are
+# measured in the same runs, for a fair comparison. Prints every run and the
 # medians. A benchmark: timings vary with the machine's load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-game=${1:-build/game/lumovar}
-runs=${2:-9}
-[ -x "$game" ] || { echo "startup-bench: no game at $game (build it first)" >&2; exit 1; }
-game=$(cd "$(dirname "$game")" && pwd)/$(basename "$game")
+runs=9
+if [ "${1:-}" = --runs ]; then
+  runs=${2:?--runs needs a number}
+  shift 2
+fi
+[ $# -gt 0 ] || set -- build/game/lumovar
+games=()
+for game in "$@"; do
+  [ -x "$game" ] || { echo "startup-bench: no game at $game (build it first)" >&2; exit 1; }
+  games+=("$(cd "$(dirname "$game")" && pwd)/$(basename "$game")")
+done
 for tool in xvfb-run xauth cc pkg-config; do
   command -v "$tool" >/dev/null || { echo "startup-bench: $tool is missing (scripts/deps.sh test installs it)" >&2; exit 1; }
 done
@@ -19,7 +27,7 @@ done
 if [ -z "${LUMOVAR_BENCH_IN_XVFB:-}" ]; then
   export LUMOVAR_BENCH_IN_XVFB=1 MESA_SHADER_CACHE_DISABLE=true
   unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$game" "$runs"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --runs "$runs" "${games[@]}"
 fi
 
 work=$(mktemp -d)
@@ -85,6 +93,7 @@ int main(int argc, char** argv) {
   pid_t pid = fork();
   if (pid == 0) {
     close(ConnectionNumber(d));
+    dup2(2, 1); /* standard output carries the figures */
     execv(argv[1], argv + 1);
     _exit(127);
   }
@@ -145,34 +154,33 @@ cc -O2 -o "$work/bare" "$work/bare.c" $(pkg-config --cflags --libs sdl2)
 
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
+programs=("$work/bare" "${games[@]}")
+count=${#programs[@]}
 # One unmeasured start of each fills the file cache.
-"$work/mapwatch" "$work/bare" >/dev/null
-"$work/mapwatch" "$game" >/dev/null
+for p in "${programs[@]}"; do "$work/mapwatch" "$p" >/dev/null; done
 
-echo "run  bare: ms  RSS MiB  idle CPU ms | game: ms  RSS MiB  idle CPU ms"
-: >"$work/bare.txt"
-: >"$work/game.txt"
-for i in $(seq "$runs"); do
-  # Alternate which goes first, so a drift in the load hits both alike.
-  if [ $((i % 2)) = 1 ]; then
-    "$work/mapwatch" "$work/bare" >>"$work/bare.txt"
-    "$work/mapwatch" "$game" >>"$work/game.txt"
-  else
-    "$work/mapwatch" "$game" >>"$work/game.txt"
-    "$work/mapwatch" "$work/bare" >>"$work/bare.txt"
-  fi
-  paste -d' ' <(tail -1 "$work/bare.txt") <(tail -1 "$work/game.txt") |
-    awk -v i="$i" '{printf "%3d  %8.1f %8.1f %12d | %8.1f %8.1f %12d\n", i, $1, $2 / 1024, $3, $4, $5 / 1024, $6}'
+echo "program 0 is the bare window; programs 1 and on:"
+for i in "${!games[@]}"; do echo "  $((i + 1)): ${games[$i]}"; done
+echo "run program  ms to map  RSS MiB  idle CPU ms"
+for run in $(seq "$runs"); do
+  # Each run starts with a different program, so a drift in the load hits
+  # them all alike.
+  for k in $(seq 0 $((count - 1))); do
+    i=$(((run + k) % count))
+    "$work/mapwatch" "${programs[$i]}" >>"$work/$i.txt"
+    tail -1 "$work/$i.txt" | awk -v r="$run" -v i="$i" '{printf "%3d %7d %10.1f %8.1f %12d\n", r, i, $1, $2 / 1024, $3}'
+  done
 done
 
-bare_ms=$(cut -d' ' -f1 "$work/bare.txt" | median)
-game_ms=$(cut -d' ' -f1 "$work/game.txt" | median)
-bare_kib=$(cut -d' ' -f2 "$work/bare.txt" | median)
-game_kib=$(cut -d' ' -f2 "$work/game.txt" | median)
-game_cpu=$(cut -d' ' -f3 "$work/game.txt" | sort -n | tail -1)
-awk -v bm="$bare_ms" -v gm="$game_ms" -v bk="$bare_kib" -v gk="$game_kib" -v gc="$game_cpu" -v n="$runs" 'BEGIN {
-  printf "medians of %d alternating runs:\n", n
-  printf "  time to a mapped window: bare %.1f ms, game %.1f ms, ratio %.2f\n", bm, gm, gm / bm
-  printf "  resident memory at idle: bare %.1f MiB, game %.1f MiB, difference %.1f MiB\n", bk / 1024, gk / 1024, (gk - bk) / 1024
-  printf "  game CPU time over two idle seconds: at most %d ms\n", gc
-}'
+echo "medians of $runs runs:"
+bare_ms=$(cut -d' ' -f1 "$work/0.txt" | median)
+bare_kib=$(cut -d' ' -f2 "$work/0.txt" | median)
+printf '  bare window: %.1f ms to a mapped window, %.1f MiB resident at idle\n' "$bare_ms" "$(awk -v k="$bare_kib" 'BEGIN {print k / 1024}')"
+for i in $(seq 1 $((count - 1))); do
+  ms=$(cut -d' ' -f1 "$work/$i.txt" | median)
+  kib=$(cut -d' ' -f2 "$work/$i.txt" | median)
+  cpu=$(cut -d' ' -f3 "$work/$i.txt" | sort -n | tail -1)
+  awk -v i="$i" -v bm="$bare_ms" -v m="$ms" -v bk="$bare_kib" -v k="$kib" -v c="$cpu" 'BEGIN {
+    printf "  game %d: %.1f ms to a mapped window (%.2f x the bare window), %.1f MiB resident at idle (%+.1f MiB), at most %d ms CPU in two idle seconds\n", i, m, m / bm, k / 1024, (k - bk) / 1024, c
+  }'
+done
