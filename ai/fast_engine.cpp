@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <new>
 
 #include "ai/evaluate.h"
 #include "ai/weights.h"
@@ -159,10 +161,20 @@ int FastEngine::DefaultThreads() {
   return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
+// Zeroed entries are empty ones. calloc of blocks this large maps fresh zero
+// pages instead of writing them all.
+FastEngine::Entry* FastEngine::TableMemory::Allocate(std::size_t entries) {
+  void* table = std::calloc(entries, sizeof(Entry));
+  if (table == nullptr) throw std::bad_alloc();
+  return static_cast<Entry*>(table);
+}
+
+void FastEngine::TableMemory::operator()(Entry* table) const { std::free(table); }
+
 FastEngine::FastEngine(int threads)
-    : ownTable_(new Entry[std::size_t{1} << kTableBits]()),
+    : ownTable_(TableMemory::Allocate(std::size_t{1} << kTableBits)),
       table_(ownTable_.get()),
-      nearTable_(new Entry[kNearMask + 1]()),
+      nearTable_(TableMemory::Allocate(kNearMask + 1)),
       tableMask_((std::uint64_t{1} << kTableBits) - 1) {
   if (threads >= 2) {
     helper_.reset(new FastEngine(table_, tableMask_));
@@ -172,7 +184,7 @@ FastEngine::FastEngine(int threads)
 }
 
 FastEngine::FastEngine(Entry* table, std::uint64_t tableMask)
-    : table_(table), nearTable_(new Entry[kNearMask + 1]()), tableMask_(tableMask) {}
+    : table_(table), nearTable_(TableMemory::Allocate(kNearMask + 1)), tableMask_(tableMask) {}
 
 FastEngine::~FastEngine() {
   if (helperThread_.joinable()) {

@@ -164,9 +164,15 @@ class FastEngine {
   int discWeight_ = -10;
   std::uint64_t nodes_ = 0;
 
-  std::unique_ptr<Entry[]> ownTable_;
+  // The tables come zeroed from the system, so their pages become resident
+  // only as searches first touch them: nothing to wait for at start-up.
+  struct TableMemory {
+    static Entry* Allocate(std::size_t entries);
+    void operator()(Entry* table) const;
+  };
+  std::unique_ptr<Entry[], TableMemory> ownTable_;
   Entry* table_ = nullptr;
-  std::unique_ptr<Entry[]> nearTable_;
+  std::unique_ptr<Entry[], TableMemory> nearTable_;
   std::uint64_t tableMask_ = 0;
   std::uint16_t generation_ = 0;
 

@@ -17,7 +17,7 @@ int RunLumovar(const std::function<void(TfrmKovMain&, Application&)>& prepare) {
   Application application;
   application.SetTitle("Lumovar");
   // The picture the desktop menu shows, so the window matches its launcher.
-  application.SetIcon(DrawAppIcon(kWindowIconSize), kWindowIconSize);
+  application.SetIcon(DrawAppIcon, kWindowIconSize);
   try {
     application.Initialize();
     std::unique_ptr<CellFont> font = CellFont::Load();

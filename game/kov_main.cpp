@@ -88,10 +88,8 @@ void TfrmKovMain::FormClose() {
 void TfrmKovMain::imgScreenMouseMove(ShiftState, int x, int y) {
   if (!Alive()) return;
   hover = HoverCodeAt(x, y, *board, state);
-  if (hover != prevHover) {
-    if (hover >= 10) screen_->DrawHoverMark(hover - 10, 1);
-    if (prevHover >= 10) screen_->DrawHoverMark(prevHover - 10, 0);
-  }
+  const HoverMarkPlan plan = PlanHoverMarks(hover, prevHover);
+  for (int i = 0; i < plan.count; ++i) screen_->DrawHoverMark(plan.steps[i].box, plan.steps[i].on);
   prevHover = hover;
 }
 

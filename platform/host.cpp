@@ -89,8 +89,13 @@ bool FormHost::TickIfDue() {
 }
 
 void FormHost::ComposeClient(std::vector<std::uint32_t>& out) const {
+  out.resize(static_cast<std::size_t>(form_.clientWidth()) * form_.clientHeight());
+  ComposeClient(out.data());
+}
+
+void FormHost::ComposeClient(std::uint32_t* out) const {
   const int w = form_.clientWidth(), h = form_.clientHeight();
-  out.assign(static_cast<std::size_t>(w) * h, 0);
+  std::fill(out, out + static_cast<std::size_t>(w) * h, 0u);
   if (ImageControl* image = form_.image(); image && image->hasCanvas()) {
     const Canvas& canvas = image->canvas();
     const Bounds& b = image->bounds();
@@ -104,7 +109,7 @@ void FormHost::ComposeClient(std::vector<std::uint32_t>& out) const {
       }
     }
   }
-  if (ShapeControl* shape = form_.shape()) shape->PaintInto(out.data(), w, h);
+  if (ShapeControl* shape = form_.shape()) shape->PaintInto(out, w, h);
 }
 
 bool FormHost::NeedsRepaint() const {

@@ -34,6 +34,8 @@ class FormHost {
   // The client area as the window shows it: the image one to one and the
   // strip's visible part, 0x00RRGGBB row-major, clientWidth x clientHeight.
   void ComposeClient(std::vector<std::uint32_t>& out) const;
+  // The same into clientWidth x clientHeight pixels at out, rows packed.
+  void ComposeClient(std::uint32_t* out) const;
   bool NeedsRepaint() const;
   void Repainted();
 

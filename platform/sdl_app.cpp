@@ -47,7 +47,7 @@ struct Application::Impl {
   Form* form = nullptr;
   std::unique_ptr<FormHost> host;
   SDL_Window* window = nullptr;
-  std::vector<std::uint32_t> icon;
+  std::function<std::vector<std::uint32_t>(int size)> iconSource;
   int iconSize = 0;
   std::vector<std::uint32_t> client;
   SDL_Cursor* arrow = nullptr;
@@ -69,12 +69,19 @@ struct Application::Impl {
     if (host->NeedsRepaint()) {
       SDL_Surface* surface = SDL_GetWindowSurface(window);
       if (!surface) return;
-      host->ComposeClient(client);
       const int w = std::min(form->clientWidth(), surface->w);
       const int h = std::min(form->clientHeight(), surface->h);
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-      SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, client.data(), form->clientWidth() * 4,
-                        surface->format->format, surface->pixels, surface->pitch);
+      if (surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->w == form->clientWidth() &&
+          surface->h == form->clientHeight() && surface->pitch == surface->w * 4) {
+        // The usual case: the window's pixels are the client's own format, so
+        // the picture goes straight in, without a second full-size buffer.
+        host->ComposeClient(static_cast<std::uint32_t*>(surface->pixels));
+      } else {
+        host->ComposeClient(client);
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, client.data(), form->clientWidth() * 4,
+                          surface->format->format, surface->pixels, surface->pitch);
+      }
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       host->Repainted();
       force = true;
@@ -135,6 +142,11 @@ void Application::Initialize() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
 #endif
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The picture is copied into the window's own surface. Left to itself, SDL
+  // would first open a hidden OpenGL window to see whether a GL texture could
+  // back that surface, loading the whole GL driver (tens of MiB, a tenth of a
+  // second) into a program that never draws with it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 #ifdef _WIN32
     throw std::runtime_error(std::string("cannot open the window system (") + SDL_GetError() + ")");
@@ -146,8 +158,8 @@ void Application::Initialize() {
   impl_->videoUp = true;
 }
 
-void Application::SetIcon(std::vector<std::uint32_t> argb, int size) {
-  impl_->icon = std::move(argb);
+void Application::SetIcon(std::function<std::vector<std::uint32_t>(int size)> draw, int size) {
+  impl_->iconSource = std::move(draw);
   impl_->iconSize = size;
 }
 
@@ -163,13 +175,9 @@ void Application::CreateForm(Form& form) {
   if (!im.window) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(im.window, form.clientWidth(), form.clientHeight());
   SDL_SetWindowMaximumSize(im.window, form.clientWidth(), form.clientHeight());
-  if (im.iconSize > 0 && im.icon.size() == static_cast<std::size_t>(im.iconSize) * im.iconSize) {
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(im.icon.data(), im.iconSize, im.iconSize, 32,
-                                                            im.iconSize * 4, SDL_PIXELFORMAT_ARGB8888)) {
-      SDL_SetWindowIcon(im.window, s);
-      SDL_FreeSurface(s);
-    }
-  }
+  im.Present(false);
+  SDL_ShowWindow(im.window);
+  // Cursors and icon are not part of the first picture; they follow it.
   im.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   im.hourGlass = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   CursorImage art = DrawAppStartCursor();
@@ -181,8 +189,18 @@ void Application::CreateForm(Form& form) {
   if (im.arrow) SDL_SetCursor(im.arrow);
   im.shownCursor = crDefault;
   im.ApplyCursor();
-  im.Present(false);
-  SDL_ShowWindow(im.window);
+  if (im.iconSource) {
+    const int size = im.iconSize;
+    const std::vector<std::uint32_t> icon = im.iconSource(size);
+    if (size > 0 && icon.size() == static_cast<std::size_t>(size) * size) {
+      // SDL copies the pixels; the surface only borrows them for the call.
+      if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.data()), size,
+                                                              size, 32, size * 4, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(im.window, s);
+        SDL_FreeSurface(s);
+      }
+    }
+  }
 }
 
 void Application::Run() {

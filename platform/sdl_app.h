@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,9 @@ class Application {
   void Initialize();
   void SetTitle(std::string title) { title_ = std::move(title); }
   const std::string& title() const { return title_; }
-  // The window icon, size x size pixels of 0xAARRGGBB; applied when the
-  // window is created.
-  void SetIcon(std::vector<std::uint32_t> argb, int size);
+  // The window icon: draw(size) gives size x size pixels of 0xAARRGGBB. It
+  // is drawn and applied right after the window is first shown.
+  void SetIcon(std::function<std::vector<std::uint32_t>(int size)> draw, int size);
 
   // Runs the form's creation handler and opens its window (throws
   // std::runtime_error when the window cannot be made).

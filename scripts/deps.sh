@@ -1,34 +1,73 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lumovar needs to build, run and test, if any
-# is missing. Uses sudo when not run as root.
-#   deps.sh            building, running and testing on Linux
-#   deps.sh windows    that, and cross-building and testing the Windows build
+# Installs the Debian packages Lumovar needs for a purpose, if any is missing:
+#   scripts/deps.sh game      building and running the game (./scripts/play.sh)
+#   scripts/deps.sh windows   cross-building the Windows packages
+#                             (./scripts/package-windows.sh)
+#   scripts/deps.sh test      everything the tests use, the Windows build and
+#                             Wine included (./scripts/test.sh)
+# Uses sudo when not run as root. Where apt is absent it says what is needed
+# in plain words and exits 0, so that CMake's own checks speak next.
 set -euo pipefail
 
-packages=(
+purpose=${1:-test}
+
+game=(
   g++ make cmake pkg-config
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  # End-to-end tests of the real window.
-  xvfb xauth xdotool x11-utils imagemagick xfonts-base
-  # Packaging checks.
-  desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64 man-db
 )
-
-# The Windows build (scripts/package-windows.sh): the MinGW-w64 compiler with
-# POSIX threads, zlib for Windows, dpkg-dev for unpacking Debian's sources of
-# SDL2, FreeType and libpng, NSIS for the installer; Wine runs its tests.
+# The Windows build: the MinGW-w64 compiler with POSIX threads, zlib for
+# Windows, dpkg-dev for unpacking Debian's sources of SDL2, FreeType and
+# libpng, NSIS for the installer; Wine runs its tests.
 windows=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   dpkg-dev nsis wine64
 )
-for purpose in "$@"; do
-  case "$purpose" in
-    windows) packages+=("${windows[@]}") ;;
-    *) echo "deps.sh: unknown purpose '$purpose' (known: windows)" >&2; exit 2 ;;
-  esac
-done
+test=(
+  "${game[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # End-to-end tests of the real window, and the start-up benchmark.
+  xvfb xauth xdotool x11-utils imagemagick xfonts-base libx11-dev libxfixes-dev
+  # Packaging checks.
+  desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64 man-db
+  "${windows[@]}"
+)
+
+case "$purpose" in
+  game) packages=("${game[@]}") ;;
+  windows) packages=("${game[@]}" "${windows[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  *)
+    echo "usage: $0 [game|windows|test]" >&2
+    exit 2
+    ;;
+esac
+
+if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+  cat <<'TEXT'
+deps: this system has no apt, so nothing is installed here. The game needs,
+from your system's own packages:
+  - a C++17 compiler, make, pkg-config and CMake 3.25 or newer
+  - the development files of SDL2, FreeType, fontconfig and libpng
+  - the IPAGothic font, or another fixed-pitch Japanese gothic font
+TEXT
+  if [ "$purpose" != game ]; then
+    cat <<'TEXT'
+The Windows build also needs MinGW-w64 (with POSIX threads) and its zlib,
+dpkg-dev, NSIS and Wine.
+TEXT
+  fi
+  if [ "$purpose" = test ]; then
+    cat <<'TEXT'
+The tests also need GoogleTest (with GoogleMock), Google Benchmark, Xvfb,
+xauth, xdotool, the X11 utilities (xwininfo, xprop), ImageMagick, the X core
+fonts, the Xlib and Xfixes development files, desktop-file-utils, appstream,
+dpkg-dev, file, man-db and MinGW-w64's binutils.
+TEXT
+  fi
+  echo "deps: carrying on; CMake reports whatever is still missing."
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

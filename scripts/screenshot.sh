@@ -11,7 +11,7 @@ game=${1:-build/game/lumovar}
 out=${2:-docs/screenshot.png}
 [ -x "$game" ] || { echo "screenshot: no game at $game (build it first)" >&2; exit 1; }
 for tool in xvfb-run xauth xdotool import; do
-  command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing (scripts/deps.sh installs it)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "screenshot: $tool is missing (scripts/deps.sh test installs it)" >&2; exit 1; }
 done
 
 if [ -z "${LUMOVAR_SCREENSHOT_IN_XVFB:-}" ]; then

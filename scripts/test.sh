@@ -5,11 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-./scripts/deps.sh
+./scripts/deps.sh test
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_TESTS=ON
 cmake --build build -j"$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_SANITIZE=ON -DLUMOVAR_BENCHMARKS=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_SANITIZE=ON -DLUMOVAR_TESTS=ON -DLUMOVAR_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
 
 # The Windows build and its packages, which the `windows` tests check under

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the real game window under Xvfb, driven by xdotool.
-#   e2e_test.sh window | play | wm-close | busy | no-font | no-display
+#   e2e_test.sh window | play | wm-close | busy | no-gl | no-font | no-display
 # Environment (set by CTest): LUMOVAR_GAME (the game), LUMOVAR_GAME_SLOW (the
 # game with slow searches), LUMOVAR_E2E_REFERENCE (the picture maker), LUMOVAR_E2E_X (the small X client), LUMOVAR_E2E_DIR (a
 # folder for screenshots and reference pictures).
@@ -225,6 +225,24 @@ case "$case_name" in
     shot "$work/still2.png"
     region_is "$work/thinking2.png" "$work/still2.png" "$WHOLE" || fail "the picture changed during the search"
     expect_exit 20 "WM_DELETE_WINDOW during the search"
+    ;;
+
+  no-gl)
+    # The game draws no OpenGL: once its first screen is up, no GL, EGL, DRI
+    # or LLVM library may be mapped into it (they cost about 60 MiB and
+    # 100 ms at every start).
+    start_game
+    wait_for 10 "the first screen" screen_region_is "$work/first.png" "$WHOLE"
+    cp "/proc/$game_pid/maps" "$work/maps.txt" || fail "cannot read the game's memory map"
+    libraries=$(awk '$6 ~ /\// {print $6}' "$work/maps.txt" | sort -u)
+    echo "$(echo "$libraries" | grep -c .) files mapped"
+    # SDL itself links libdrm, libgbm and libwayland-egl (small, no driver);
+    # what its OpenGL probe would add is the GL dispatch, a DRI driver and LLVM.
+    gl=$(echo "$libraries" | grep -E '/lib(GL|EGL|OpenGL|glapi|LLVM)[^/]*$|_dri\.so|/dri/' || true)
+    [ -z "$gl" ] || fail "graphics driver libraries are mapped: $(echo $gl)"
+    click $BOTTOM
+    click $TOP
+    expect_exit 20 "Ｙ Ｅ Ｓ in setup"
     ;;
 
   no-font)

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "board/rules.h"
 #include "game/tests/session.h"
+#include "screen/layout.h"
 #include "screen/palette.h"
 #include "screen/tests/first_screen.h"
 
@@ -189,6 +193,125 @@ TEST(HumanMove, APlacementIsAnimatedOnePanelPerTick) {
   EXPECT_EQ(f.cursor(), crAppStart);
   EXPECT_EQ((*f.panelCount)[0], 100);
   EXPECT_TRUE(s.levelsAsked().empty());  // level 0 never searches
+}
+
+// A position from a game played at random from the start, its mover and a
+// placement there that turns exactly three panels.
+struct ThreePanelPlacement {
+  Board board;
+  int mover;
+  Cell cell;
+  FlipList record;
+};
+
+ThreePanelPlacement FindThreePanelPlacement() {
+  std::mt19937 rng(7);
+  Board b = kStartPosition;
+  int mover = 1;
+  for (int placements = 0; placements < 100000; ++placements) {
+    std::vector<Cell> legal;
+    for (Cell c = 0; c < kSlots; ++c)
+      if (b[c] == kEmpty && (LegalMaskAt(c, b) & mover)) legal.push_back(c);
+    if (legal.empty()) {
+      if (LegalMovers(b) == 0) b = kStartPosition;
+      mover = 3 - mover;
+      continue;
+    }
+    for (Cell c : legal) {
+      Board after = b;
+      FlipList record;
+      PlaceAndFlip(c, mover, after, record);
+      if (record[1] != kNoCell && record[2] != kNoCell && record[3] != kNoCell && record[4] == kNoCell)
+        return {b, mover, c, record};
+    }
+    PlaceAndFlip(legal[rng() % legal.size()], mover, b);
+    mover = 3 - mover;
+  }
+  ADD_FAILURE() << "no placement that turns three panels";
+  return {};
+}
+
+// Whether counter i's box on the form's image is exactly what drawing the
+// value there paints.
+::testing::AssertionResult CounterShows(Session& s, int index, int value) {
+  Canvas expected;
+  Screen screen(expected, TestFont());
+  screen.DrawCounter(index, value);
+  const Canvas& actual = s.form().imgScreen.canvas();
+  for (int y = kCounterTop[index]; y < kCounterTop[index] + kCounterHeight; ++y)
+    for (int x = kCounterLeft; x < kCounterRight; ++x)
+      if (actual.Pixel(x, y) != expected.Pixel(x, y)) {
+        std::string last = "nothing";
+        for (const TextRecord& r : s.log())
+          if (r.x == kCounterTextX && r.y == kCounterTop[index]) last = "\"" + r.text + "\"";
+        return ::testing::AssertionFailure() << "counter " << index << " does not show " << value
+                                             << " (its last text was " << last << ")";
+      }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CountersShow(Session& s, std::array<std::int32_t, 3> values) {
+  for (int i = 0; i < 3; ++i)
+    if (auto r = CounterShows(s, i, values[i]); !r) return r;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(HumanMove, ThreeTurnedPanelsMoveOneCounterStepPerTick) {
+  const ThreePanelPlacement p = FindThreePanelPlacement();
+  ASSERT_NE(p.cell, kNoCell);
+  const int mover = p.mover, opponent = 3 - p.mover;
+  Session s;
+  s.Click(KindButton(2, 0));  // two people: nothing moves on its own
+  StartHumanGame(s);
+  TfrmKovMain& f = s.form();
+  // The position on the board, the counters and the screen, the mover to move.
+  *f.board = p.board;
+  std::array<std::int32_t, 3> counts{};
+  for (Owner o = 0; o < 3; ++o) counts[o] = s.BoardCount(o);
+  *f.panelCount = counts;
+  f.turn = mover;
+  for (Cell c = 0; c < kSlots; ++c)
+    if (IsOnBoard(c)) f.screen().DrawCell(c, p.board[c]);
+  for (int i = 0; i < 3; ++i) f.screen().DrawCounter(i, counts[i]);
+  ASSERT_TRUE(CountersShow(s, counts));
+
+  s.Click(CellPoint(p.cell));
+  ASSERT_EQ(f.state, K::kFlipping);
+  // The placed panel counts at once, the turned ones not yet.
+  counts[mover] += 1;
+  counts[0] -= 1;
+  EXPECT_EQ(*f.panelCount, counts);
+  EXPECT_TRUE(CountersShow(s, counts)) << "right after the placement";
+  EXPECT_EQ(PixelAt(s, CellPoint(p.cell)), OwnerColor(mover));
+
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(s.Tick());
+    counts[mover] += 1;
+    counts[opponent] -= 1;
+    EXPECT_EQ(f.state, K::kFlipping) << "tick " << i;
+    EXPECT_EQ(*f.panelCount, counts) << "tick " << i;
+    EXPECT_TRUE(CountersShow(s, counts)) << "tick " << i;
+    // In the record's order: this one turned, the next one not yet.
+    EXPECT_EQ(PixelAt(s, CellPoint(p.record[i])), OwnerColor(mover)) << "tick " << i;
+    if (i < 3) {
+      EXPECT_EQ(PixelAt(s, CellPoint(p.record[i + 1])), OwnerColor(opponent)) << "tick " << i;
+    }
+  }
+
+  const std::size_t mark = s.log().size();
+  ASSERT_TRUE(s.Tick());  // the cursor tick
+  EXPECT_EQ(f.state, K::kMoveFinished);
+  EXPECT_EQ(f.cursor(), crDefault);
+  EXPECT_EQ(s.log().size(), mark);
+  EXPECT_TRUE(CountersShow(s, counts)) << "cursor tick";
+
+  ASSERT_TRUE(s.Tick());  // the message tick
+  EXPECT_TRUE(f.state == K::kHumanToMove || f.state == K::kGameOver) << f.state;
+  const Lines messages = s.MessagesSince(mark);
+  EXPECT_FALSE(messages.empty());
+  EXPECT_EQ(*f.panelCount, counts);
+  EXPECT_TRUE(CountersShow(s, counts)) << "message tick";
+  for (Owner o = 0; o < 3; ++o) EXPECT_EQ(counts[o], s.BoardCount(o));
 }
 
 TEST(HumanMove, AnIllegalCellIsRefusedOnTheInstructionLineEveryTime) {
@@ -742,6 +865,48 @@ TEST(Pointer, MovesPaintTheNewMarkFirstAndStayQuietInsideABox) {
   s.Move(CellPoint(FirstCellWith(1)));
   EXPECT_EQ(f.hover, 1);
   EXPECT_FALSE(canvas.dirty());
+}
+
+// ---- The generator's seed ----
+
+// The cells placed, in order, in a whole game between two level-0 players.
+std::vector<Cell> RandomGame(std::uint32_t seed) {
+  Session s(true, seed);
+  StartComputerGame(s);
+  std::vector<Cell> placed;
+  TfrmKovMain& f = s.form();
+  while (f.state != K::kGameOver) {
+    const Board before = *f.board;
+    if (!s.Tick()) break;
+    for (Cell c = 0; c < kSlots; ++c)
+      if (before[c] == kEmpty && (*f.board)[c] != kEmpty) placed.push_back(c);
+  }
+  EXPECT_EQ(f.state, K::kGameOver);
+  return placed;
+}
+
+TEST(Seed, TheGeneratorStartsFromTheTimeOfDaySeed) {
+  for (std::uint32_t seed : {1u, 1765000000u, 1765000001u}) {
+    Session s(true, seed);
+    Rng expected(seed);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(s.form().rng().Next(), expected.Next()) << "seed " << seed;
+  }
+  // By default the seed is the calendar time in whole seconds.
+  TfrmKovMain form(TestFont());
+  const auto before = static_cast<std::uint32_t>(std::time(nullptr));
+  const std::uint32_t seed = form.timeOfDaySeed();
+  const auto after = static_cast<std::uint32_t>(std::time(nullptr));
+  EXPECT_GE(seed, before);
+  EXPECT_LE(seed, after);
+}
+
+TEST(Seed, StartsInDifferentSecondsPlayDifferentGamesAndTheSameSecondRepeats) {
+  const std::vector<Cell> first = RandomGame(1765000000u);
+  const std::vector<Cell> again = RandomGame(1765000000u);
+  const std::vector<Cell> next = RandomGame(1765000001u);
+  ASSERT_GT(first.size(), 20u);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, next);
 }
 
 // ---- Closing ----
