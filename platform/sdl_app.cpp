@@ -230,6 +230,14 @@ void Application::Run() {
     im.exposed = false;
     im.ApplyCursor();
   }
+  // SDL wakes its own event wait by sending the window a message over a
+  // second X connection. A close that arrived during such a wait leaves that
+  // message in flight; destroying the window before the server has taken it
+  // makes the send fail, and Xlib then ends the process with status 1 when
+  // SDL closes that connection. Hiding first waits for the server's answer
+  // on the window, a round trip that the message, written earlier, does not
+  // outlast.
+  SDL_HideWindow(im.window);
   SDL_DestroyWindow(im.window);
   im.window = nullptr;
 }
