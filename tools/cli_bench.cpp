@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -7,8 +8,10 @@
 
 #include "ai/computer_player.h"
 #include "ai/random.h"
+#include "ai/random_player.h"
 #include "board/board.h"
 #include "board/notation.h"
+#include "board/rules.h"
 #include "tools/cli.h"
 #include "tools/cli_options.h"
 
@@ -48,6 +51,64 @@ constexpr BenchPosition kHard[] = {
     {"000000200000000002201100000000022222222000002222222000002222211220011111111111000000000011122000000001120000", 1},
 };
 
+struct Job {
+  Board board;
+  int player, level;
+  int group;  // index into kGroups
+};
+
+enum Group { kFixed, kMiddle, kRandomEnd, kGroupCount };
+constexpr const char* kGroups[kGroupCount] = {"fixed", "middle games", "17-empty endgames"};
+
+// The player who moves after player has placed, as the turn sequencer
+// decides it; 0 when the game is over.
+int NextMover(const Board& board, int player) {
+  const int movers = LegalMovers(board);
+  if (movers == 0) return 0;
+  return (movers & (3 - player)) != 0 ? 3 - player : player;
+}
+
+// Level 10 (kind 6 with the bonus) against levels 6 and 7, one game each
+// way round from a fixed seed: every level-10 move of the middle game,
+// where its slowest searches lie.
+void AddMiddleGames(ComputerPlayer& ai, std::vector<Job>& jobs) {
+  constexpr int kFirst = 75, kLast = 41;  // empty cells
+  const int levels[][2] = {{6, 10}, {10, 7}};
+  Rng rng(12);
+  for (const auto& game : levels) {
+    Board board = kStartPosition;
+    int empty = kOnBoardCells - 6;
+    for (int player = 1; player != 0 && empty >= kLast;) {
+      const int level = game[player - 1];
+      if (level == 10 && empty <= kFirst) jobs.push_back({board, player, 10, kMiddle});
+      const Cell cell = ai.ChooseComputerMove(player, level, board, rng);
+      PlaceAndFlip(cell, player, board);
+      --empty;
+      player = NextMover(board, player);
+    }
+  }
+}
+
+// Positions at 17 empty cells from random-vs-random games of a fixed seed:
+// lopsided endgames, where level 10 solves from the first move on.
+void AddRandomEndgames(std::vector<Job>& jobs) {
+  constexpr int kPositions = 40, kEmpty = 17;
+  Rng rng(17);
+  for (int found = 0; found < kPositions;) {
+    Board board = kStartPosition;
+    int empty = kOnBoardCells - 6;
+    int player = 1;
+    while (player != 0 && empty > kEmpty) {
+      PlaceAndFlip(PickRandomMove(player, board, rng), player, board);
+      --empty;
+      player = NextMover(board, player);
+    }
+    if (player == 0) continue;  // over before it got there
+    jobs.push_back({board, player, 10, kRandomEnd});
+    ++found;
+  }
+}
+
 struct Timed {
   Cell cell;
   double ms;
@@ -59,6 +120,22 @@ Timed Run(ComputerPlayer& ai, const Board& board, int player, int level) {
   const Cell cell = ai.ChooseComputerMove(player, level, board, rng);
   const auto took = std::chrono::steady_clock::now() - start;
   return {cell, std::chrono::duration<double, std::milli>(took).count()};
+}
+
+struct Summary {
+  double worst, median, p90, total;
+};
+
+Summary Summarise(std::vector<double> ms) {
+  if (ms.empty()) return {0, 0, 0, 0};
+  std::sort(ms.begin(), ms.end());
+  const std::size_t n = ms.size(), mid = n / 2;
+  Summary s{};
+  s.worst = ms.back();
+  s.median = n % 2 ? ms[mid] : (ms[mid - 1] + ms[mid]) / 2;
+  s.p90 = ms[(9 * n + 9) / 10 - 1];  // the smallest at least 90 % lie at or below
+  for (double t : ms) s.total += t;
+  return s;
 }
 
 bool SameRoots(const ComputerPlayer& a, const ComputerPlayer& b) {
@@ -91,21 +168,17 @@ int RunBench(const Args& args) {
       return Fail("usage: bench [--compare] [--threads N]");
     }
   }
-  struct Job {
-    Board board;
-    int player, level;
-  };
   std::vector<Job> jobs;
-  for (int level = 1; level <= 10; ++level) jobs.push_back({kStartPosition, 1, level});
+  for (int level = 1; level <= 10; ++level) jobs.push_back({kStartPosition, 1, level, kFixed});
   for (const BenchPosition& p : kStages)
     for (int level = 5; level <= 8; ++level)
-      jobs.push_back({*ParsePosition(p.position), p.player, level});
+      jobs.push_back({*ParsePosition(p.position), p.player, level, kFixed});
   for (const BenchPosition& p : kStages)
-    jobs.push_back({*ParsePosition(p.position), p.player, 10});
+    jobs.push_back({*ParsePosition(p.position), p.player, 10, kFixed});
   for (const BenchPosition& p : kEndgames)
-    jobs.push_back({*ParsePosition(p.position), p.player, 10});
+    jobs.push_back({*ParsePosition(p.position), p.player, 10, kFixed});
   for (const BenchPosition& p : kHard)
-    jobs.push_back({*ParsePosition(p.position), p.player, 10});
+    jobs.push_back({*ParsePosition(p.position), p.player, 10, kFixed});
 
   // Both engines are built before the first search, the fast one with its
   // transposition table.
@@ -115,10 +188,16 @@ int RunBench(const Args& args) {
   auto reference = std::make_unique<ComputerPlayer>();
   reference->BuildLineTable();
   reference->UseReference(true);
+  // The games' choices match the reference's, so the positions do not
+  // depend on the engine or its threads.
+  AddMiddleGames(*ai, jobs);
+  AddRandomEndgames(jobs);
 
   std::uint64_t total = 0;
   double seconds = 0;
   std::vector<double> times;
+  std::array<std::vector<double>, kGroupCount> groupTimes;
+  std::array<std::uint64_t, kGroupCount> groupNodes{};
   std::size_t worst = 0;
   int mismatches = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -127,6 +206,8 @@ int RunBench(const Args& args) {
     seconds += fast.ms / 1000;
     total += ai->nodes();
     times.push_back(fast.ms);
+    groupTimes[job.group].push_back(fast.ms);
+    groupNodes[job.group] += ai->nodes();
     if (fast.ms > times[worst]) worst = i;
     std::printf("%2zu. player %d level %2d, %3d empty: cell %3d, %9llu nodes, %8.1f ms",
                 i + 1, job.player, job.level, ai->state().rootCount, fast.cell,
@@ -142,13 +223,15 @@ int RunBench(const Args& args) {
     std::printf("\n");
     std::fflush(stdout);
   }
-  std::vector<double> sorted = times;
-  std::sort(sorted.begin(), sorted.end());
-  const std::size_t mid = sorted.size() / 2;
-  const double median =
-      sorted.size() % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+  for (int g = 0; g < kGroupCount; ++g) {
+    const Summary s = Summarise(groupTimes[g]);
+    std::printf("group %s: %zu positions, worst %.1f ms, median %.1f ms, 90th percentile %.1f ms, "
+                "nodes/second %.0f\n",
+                kGroups[g], groupTimes[g].size(), s.worst, s.median, s.p90,
+                s.total > 0 ? groupNodes[g] / (s.total / 1000) : 0.0);
+  }
   std::printf("worst: %.1f ms (%zu.)\n", times[worst], worst + 1);
-  std::printf("median: %.1f ms\n", median);
+  std::printf("median: %.1f ms\n", Summarise(times).median);
   if (compare) std::printf("root lists differing: %d\n", mismatches);
   std::printf("nodes: %llu\n", static_cast<unsigned long long>(total));
   std::printf("time: %.0f ms\n", 1000 * seconds);
