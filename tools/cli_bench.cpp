@@ -71,10 +71,10 @@ int NextMover(const Board& board, int player) {
 // Level 10 (kind 6 with the bonus) against levels 6 and 7, one game each
 // way round from a fixed seed: every level-10 move of the middle game,
 // where its slowest searches lie.
-void AddMiddleGames(ComputerPlayer& ai, std::vector<Job>& jobs) {
+void AddMiddleGames(ComputerPlayer& ai, std::uint32_t seed, std::vector<Job>& jobs) {
   constexpr int kFirst = 75, kLast = 41;  // empty cells
   const int levels[][2] = {{6, 10}, {10, 7}};
-  Rng rng(12);
+  Rng rng(seed);
   for (const auto& game : levels) {
     Board board = kStartPosition;
     int empty = kOnBoardCells - 6;
@@ -91,10 +91,10 @@ void AddMiddleGames(ComputerPlayer& ai, std::vector<Job>& jobs) {
 
 // Positions at 17 empty cells from random-vs-random games of a fixed seed:
 // lopsided endgames, where level 10 solves from the first move on.
-void AddRandomEndgames(std::vector<Job>& jobs) {
-  constexpr int kPositions = 40, kEmpty = 17;
-  Rng rng(17);
-  for (int found = 0; found < kPositions;) {
+void AddRandomEndgames(int positions, std::uint32_t seed, std::vector<Job>& jobs) {
+  constexpr int kEmpty = 17;
+  Rng rng(seed);
+  for (int found = 0; found < positions;) {
     Board board = kStartPosition;
     int empty = kOnBoardCells - 6;
     int player = 1;
@@ -154,18 +154,32 @@ bool SameRoots(const ComputerPlayer& a, const ComputerPlayer& b) {
 // one thread is its signature: it changes only when the search's behaviour
 // does (with two threads it varies from run to run). With
 // --compare the literal reference search runs the same positions too (that
-// takes minutes), and every root list is checked against it.
+// takes minutes), and every root list is checked against it. --only, --seed
+// and --endgames pick one group, other games and another number of random
+// endgames, for wider measurements; the signature holds only without them.
 int RunBench(const Args& args) {
   bool compare = false;
   int threads = 0;
+  int only = -1;
+  std::uint32_t middleSeed = 12, endgameSeed = 17;
+  int endgames = 40;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool valued = i + 1 < args.size();
     if (args[i] == "--compare") {
       compare = true;
-    } else if (args[i] == "--threads" && i + 1 < args.size() &&
-               ParseInteger(args[i + 1], 1, 2)) {
+    } else if (args[i] == "--threads" && valued && ParseInteger(args[i + 1], 1, 2)) {
       threads = static_cast<int>(*ParseInteger(args[++i], 1, 2));
+    } else if (args[i] == "--seed" && valued && ParseInteger(args[i + 1], 0, 4294967295LL)) {
+      middleSeed = endgameSeed = static_cast<std::uint32_t>(*ParseInteger(args[++i], 0, 4294967295LL));
+    } else if (args[i] == "--endgames" && valued && ParseInteger(args[i + 1], 1, 100000)) {
+      endgames = static_cast<int>(*ParseInteger(args[++i], 1, 100000));
+    } else if (args[i] == "--only" && valued && (args[i + 1] == "fixed" || args[i + 1] == "middle" ||
+                                                 args[i + 1] == "endgames")) {
+      ++i;
+      only = args[i] == "fixed" ? kFixed : args[i] == "middle" ? kMiddle : kRandomEnd;
     } else {
-      return Fail("usage: bench [--compare] [--threads N]");
+      return Fail("usage: bench [--compare] [--threads N] [--only fixed|middle|endgames] "
+                  "[--seed S] [--endgames N]");
     }
   }
   std::vector<Job> jobs;
@@ -190,8 +204,13 @@ int RunBench(const Args& args) {
   reference->UseReference(true);
   // The games' choices match the reference's, so the positions do not
   // depend on the engine or its threads.
-  AddMiddleGames(*ai, jobs);
-  AddRandomEndgames(jobs);
+  if (only == kMiddle || only == -1) AddMiddleGames(*ai, middleSeed, jobs);
+  if (only == kRandomEnd || only == -1) AddRandomEndgames(endgames, endgameSeed, jobs);
+  if (only != -1) {
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                              [&](const Job& job) { return job.group != only; }),
+               jobs.end());
+  }
 
   std::uint64_t total = 0;
   double seconds = 0;
@@ -224,6 +243,7 @@ int RunBench(const Args& args) {
     std::fflush(stdout);
   }
   for (int g = 0; g < kGroupCount; ++g) {
+    if (groupTimes[g].empty()) continue;
     const Summary s = Summarise(groupTimes[g]);
     std::printf("group %s: %zu positions, worst %.1f ms, median %.1f ms, 90th percentile %.1f ms, "
                 "nodes/second %.0f\n",
