@@ -243,9 +243,10 @@ bool FastEngine::Play(const Position& from, int side, Cell cell,
     to.positional =
         from.positional + Sign(side) * (cellWeight[cell] + 2 * t.weight);
   } else {
-    flips = bits::Flips(cell, own, opp);
-    if (!flips.Any()) return false;
-    turned = flips.Count();
+    const bits::Turned t = bits::FlipsAndCount(cell, own, opp);
+    if (t.count == 0) return false;
+    flips = t.panels;
+    turned = t.count;
     to.positional = 0;
   }
   CellSet changed = flips;
@@ -709,8 +710,8 @@ int FastEngine::LastMove(const Position& p, int side, Cell cell) const {
   // side places there if it can, else the opponent does, else nobody.
   const int difference = p.count[0] - p.count[1];
   for (int mover : {side, side ^ 1}) {
-    const CellSet flips = bits::Flips(cell, p.panels[mover], p.panels[mover ^ 1]);
-    if (flips.Any()) return difference + Sign(mover) * (2 * flips.Count() + 1);
+    const int turned = bits::CountFlips(cell, p.panels[mover], p.panels[mover ^ 1]);
+    if (turned != 0) return difference + Sign(mover) * (2 * turned + 1);
   }
   return difference;
 }
