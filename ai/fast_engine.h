@@ -31,6 +31,11 @@
 // caller's; each score depends only on the position and the root's best
 // before it, which the caller checks, so the root list does not depend on
 // the timing. Nothing is allocated after construction.
+//
+// Files: fast_engine.cpp holds the position, its scores and the
+// transposition table; fast_root.cpp the root loop, a root placement's own
+// loop and the helper thread; fast_midgame.cpp the depth-limited search;
+// fast_endgame.cpp the exact solver; fast_engine_parts.h what they share.
 #pragma once
 
 #include <array>
