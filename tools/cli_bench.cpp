@@ -219,6 +219,8 @@ int RunBench(const Args& args) {
   std::array<std::uint64_t, kGroupCount> groupNodes{};
   std::size_t worst = 0;
   int mismatches = 0;
+  double smallestRatio = 0;  // of the level-10 searches, 0 for none yet
+  std::size_t smallestAt = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     const Timed fast = Run(*ai, job.board, job.player, job.level);
@@ -235,6 +237,11 @@ int RunBench(const Args& args) {
       const Timed slow = Run(*reference, job.board, job.player, job.level);
       const bool same = fast.cell == slow.cell && SameRoots(*ai, *reference);
       if (!same) ++mismatches;
+      const double ratio = fast.ms > 0 ? slow.ms / fast.ms : 0.0;
+      if (job.level == 10 && (smallestRatio == 0 || ratio < smallestRatio)) {
+        smallestRatio = ratio;
+        smallestAt = i;
+      }
       std::printf("; reference %10.1f ms, ratio %8.1f%s", slow.ms,
                   fast.ms > 0 ? slow.ms / fast.ms : 0.0,
                   same ? "" : "  ROOT LISTS DIFFER");
@@ -252,7 +259,11 @@ int RunBench(const Args& args) {
   }
   std::printf("worst: %.1f ms (%zu.)\n", times[worst], worst + 1);
   std::printf("median: %.1f ms\n", Summarise(times).median);
-  if (compare) std::printf("root lists differing: %d\n", mismatches);
+  if (compare) {
+    std::printf("root lists differing: %d\n", mismatches);
+    if (smallestRatio > 0)
+      std::printf("smallest level-10 ratio: %.1f (%zu.)\n", smallestRatio, smallestAt + 1);
+  }
   std::printf("nodes: %llu\n", static_cast<unsigned long long>(total));
   std::printf("time: %.0f ms\n", 1000 * seconds);
   std::printf("nodes/second: %.0f\n", seconds > 0 ? total / seconds : 0.0);

@@ -45,7 +45,7 @@ for kinds in "2 6" "3 6"; do
 done
 
 section "reference comparison: every bench position"
-"$cli" bench --compare | grep -E 'DIFFER|^(group|worst|median|root lists|nodes)' || true
+"$cli" bench --compare | grep -E 'DIFFER|^(group|worst|median|root lists|smallest|nodes)' || true
 section "reference comparison: 200 random 17-empty endgames (seed $endgame_seed)"
 "$cli" bench --compare --only endgames --endgames 200 --seed $endgame_seed |
-  grep -E 'DIFFER|^(group|root lists)' || true
+  grep -E 'DIFFER|^(group|root lists|smallest)' || true
