@@ -259,7 +259,10 @@ int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
                       (weight >= 600 ? 12 : weight >= 100 ? 8 : weight >= 20 ? 4 : 0);
         child.known = true;
       } else {
-        child.score = -(Empties(q.panels[0], q.panels[1]) & bits::Neighbours(q.panels[side])).Count();
+        // Near the end most nodes must try every placement anyway, and
+        // ordering them by any measure cost more than it saved: the
+        // remembered best placement alone goes first.
+        child.score = 0;
         child.known = false;
       }
     } else {

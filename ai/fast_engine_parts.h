@@ -27,8 +27,7 @@ constexpr int kNearDepth = 2;
 // The solver's last plies try every empty cell in turn.
 constexpr int kSmallEndgame = 2;
 // From this many empty cells on, the solver orders placements by the
-// opponent's exact number of replies, below by the empty cells next to the
-// mover's panels (where the replies must lie), which is far cheaper.
+// opponent's exact number of replies; below it keeps cell order.
 constexpr int kCountReplies = 5;
 // Up to this many empty cells, placements are found by trying the cells
 // next to the opponent one by one rather than by spreading along lines.
