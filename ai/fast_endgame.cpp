@@ -9,13 +9,13 @@ namespace lumovar {
 using namespace fast;
 
 int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
-                      int beta, const CellSet* known) {
+                      int beta, const CellSet* known, std::uint64_t knownKey) {
   const int empties = kOnBoardCells - p.count[0] - p.count[1];
   if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  const std::uint64_t key = NodeKey(p, side, passed);
+  const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   Cell hint = kNoCell;
   Slot e;
@@ -43,17 +43,18 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   // Searches one child; true when it settles the node.
   Cell bestMove = kNoCell;
   int searched = 0;
-  const auto visit = [&](const Position& q, Cell cell, const CellSet* replies) {
+  const auto visit = [&](const Position& q, Cell cell, const CellSet* replies,
+                         std::uint64_t childKey) {
     int v;
     if (q.count[0] + q.count[1] >= kOnBoardCells) {
       v = sign * (q.count[0] - q.count[1]);
     } else {
       const int a = std::max(floor, best);
       if (searched == 0) {
-        v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
+        v = -Solve(q, side ^ 1, 0, -beta, -a, replies, childKey);
       } else {
-        v = -Solve(q, side ^ 1, 0, -a - 1, -a, replies);
-        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a, replies);
+        v = -Solve(q, side ^ 1, 0, -a - 1, -a, replies, childKey);
+        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a, replies, childKey);
       }
     }
     ++searched;
@@ -71,7 +72,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     Position q;
     Play<false>(p, side, hint, q);
     rest = bits::Without(moves, bits::Single(hint));
-    if (visit(q, hint, nullptr) || !rest.Any()) {
+    if (visit(q, hint, nullptr, 0) || !rest.Any()) {
       Store(key, empties, floor, beta, best, bestMove, near);
       return best;
     }
@@ -80,10 +81,11 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
   const int count = ListChildren(p, side, rest, kNoCell, true, children, order);
+  std::uint64_t keys[kOnBoardCells];
   if (empties - 1 > kSmallEndgame) {
     // Each child looks itself up first thing: its entry, a likely cache
-    // miss, is fetched now, together with its siblings'.
-    std::uint64_t keys[kOnBoardCells];
+    // miss, is fetched now, together with its siblings', and its key is
+    // handed to it.
     for (int k = 0; k < count; ++k) {
       keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
       __builtin_prefetch(&EntryFor(keys[k], empties - 1 <= kNearEmpties));
@@ -102,7 +104,9 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   }
   for (int k = 0; k < count; ++k) {
     const Child& child = children[order[k]];
-    if (visit(child.pos, child.cell, child.known ? &child.replies : nullptr)) break;
+    if (visit(child.pos, child.cell, child.known ? &child.replies : nullptr,
+              empties - 1 > kSmallEndgame ? keys[k] : 0))
+      break;
   }
   Store(key, empties, floor, beta, best, bestMove, near);
   return best;

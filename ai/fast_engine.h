@@ -140,9 +140,10 @@ class FastEngine {
              int beta);
   int SearchLeaves(const Position& p, int side, int passed, int alpha,
                    int beta);
-  // moves: side's legal placements in p when the caller knows them.
+  // moves: side's legal placements in p when the caller knows them; key:
+  // the node's key when the caller has worked it out, else 0.
   int Solve(const Position& p, int side, int passed, int alpha, int beta,
-            const bits::CellSet* moves = nullptr);
+            const bits::CellSet* moves = nullptr, std::uint64_t key = 0);
   int SolveSmall(const Position& p, int side, int passed, int alpha, int beta);
   // Player 1's final lead with one empty cell left, side to move.
   int LastMove(const Position& p, int side, Cell cell) const;
