@@ -228,7 +228,9 @@ inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
 // direction, and returns how many. The walk stops at the first cell of the line that is not the
 // opponent's; each half of the line finds its own first such cell with one
 // bit scan, and the one nearer along the line is the stopper. The run turns
-// when the stopper is the mover's panel and the run is not empty.
+// when the stopper is the mover's panel and the run is not empty. (Walking
+// the line cell by cell from a byte list, and testing each ray's first cell
+// from a small table before reading the ray, both ran more instructions.)
 template <int kDirection>
 __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, const CellSet& own,
                      const CellSet& opp, CellSet& flips) {
