@@ -166,14 +166,6 @@ int FastEngine::TipTerm(const Position& p) {
   return term;
 }
 
-int FastEngine::TerminalScore(const Position& p, int final) const {
-  return TerminalScoreOfCounts(p.count[0], p.count[1], final);
-}
-
-int FastEngine::StaticScore(const Position& p) const {
-  return p.positional + p.tips + discWeight_ * (p.count[1] - p.count[0]);
-}
-
 int FastEngine::Evaluate(const Position& p) const {
   const CellSet& first = p.panels[0];
   const CellSet& second = p.panels[1];

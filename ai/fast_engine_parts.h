@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ai/evaluate.h"
 #include "ai/fast_engine.h"
 #include "ai/weights.h"
 
@@ -117,6 +118,16 @@ inline bool FastEngine::Play(const Position& from, int side, Cell cell,
   to.count[side] = from.count[side] + turned + 1;
   to.count[side ^ 1] = from.count[side ^ 1] - turned;
   return true;
+}
+
+// Called at every leaf from every phase's file, so defined here to be
+// inlined.
+inline int FastEngine::TerminalScore(const Position& p, int final) const {
+  return TerminalScoreOfCounts(p.count[0], p.count[1], final);
+}
+
+inline int FastEngine::StaticScore(const Position& p) const {
+  return p.positional + p.tips + discWeight_ * (p.count[1] - p.count[0]);
 }
 
 }  // namespace lumovar
