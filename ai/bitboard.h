@@ -228,7 +228,9 @@ inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
 // direction, and returns how many. The walk stops at the first cell of the line that is not the
 // opponent's; each half of the line finds its own first such cell with one
 // bit scan, and the one nearer along the line is the stopper. The run turns
-// when the stopper is the mover's panel and the run is not empty.
+// when the stopper is the mover's panel and the run is not empty. (Walking
+// the line cell by cell from a byte list, and testing each ray's first cell
+// from a small table before reading the ray, both ran more instructions.)
 template <int kDirection>
 __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, const CellSet& own,
                      const CellSet& opp, CellSet& flips) {
@@ -346,30 +348,55 @@ struct Turned {
   int weight;
 };
 
-inline Turned FlipsCounted(Cell cell, const CellSet& own, const CellSet& opp) {
+namespace detail {
+
+// The turned panels (when kSets), their number, and with kWeighted the sum
+// of their positional weights.
+template <bool kSets, bool kWeighted>
+__attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
+                                                  const CellSet& opp) {
   const auto& rays = kCells.rays[cell];
   const int lattice = LatticeOf(cell);
   Turned t{CellSet{}, 0, 0};
-  const int r0 = detail::AddFlips<0>(rays[0], lattice, own, opp, t.panels);
-  const int r1 = detail::AddFlips<1>(rays[1], lattice, own, opp, t.panels);
-  const int r2 = detail::AddFlips<2>(rays[2], lattice, own, opp, t.panels);
-  const int r3 = detail::AddFlips<3>(rays[3], lattice, own, opp, t.panels);
-  const int r4 = detail::AddFlips<4>(rays[4], lattice, own, opp, t.panels);
-  const int r5 = detail::AddFlips<5>(rays[5], lattice, own, opp, t.panels);
-  const auto& w = kCells.runWeights[cell];
+  const int r0 = AddFlips<0>(rays[0], lattice, own, opp, t.panels);
+  const int r1 = AddFlips<1>(rays[1], lattice, own, opp, t.panels);
+  const int r2 = AddFlips<2>(rays[2], lattice, own, opp, t.panels);
+  const int r3 = AddFlips<3>(rays[3], lattice, own, opp, t.panels);
+  const int r4 = AddFlips<4>(rays[4], lattice, own, opp, t.panels);
+  const int r5 = AddFlips<5>(rays[5], lattice, own, opp, t.panels);
   // Two directions that leave the cell across the same side share their
   // first cell, which turns once even when both runs turn: directions 0-1,
   // 2-3 and 4-5 from a down cell, 1-2, 3-4 and 5-0 from an up cell.
   const int a = (r0 != 0) & (r1 != 0), b = (r2 != 0) & (r3 != 0), c = (r4 != 0) & (r5 != 0);
   const int d = (r1 != 0) & (r2 != 0), e = (r3 != 0) & (r4 != 0), f = (r5 != 0) & (r0 != 0);
   const int shared = lattice == kDown ? a + b + c : d + e + f;
-  const int sharedWeight = lattice == kDown
-                               ? a * w[0][1] + b * w[2][1] + c * w[4][1]
-                               : d * w[1][1] + e * w[3][1] + f * w[5][1];
   t.count = r0 + r1 + r2 + r3 + r4 + r5 - shared;
-  t.weight = w[0][r0] + w[1][r1] + w[2][r2] + w[3][r3] + w[4][r4] + w[5][r5] -
-             sharedWeight;
+  if constexpr (kWeighted) {
+    const auto& w = kCells.runWeights[cell];
+    const int sharedWeight = lattice == kDown
+                                 ? a * w[0][1] + b * w[2][1] + c * w[4][1]
+                                 : d * w[1][1] + e * w[3][1] + f * w[5][1];
+    t.weight = w[0][r0] + w[1][r1] + w[2][r2] + w[3][r3] + w[4][r4] + w[5][r5] -
+               sharedWeight;
+  }
+  if constexpr (!kSets) t.panels = CellSet{};  // lets the sets go unbuilt
   return t;
+}
+
+}  // namespace detail
+
+inline Turned FlipsCounted(Cell cell, const CellSet& own, const CellSet& opp) {
+  return detail::Turn<true, true>(cell, own, opp);
+}
+
+// The panels turned and their number, without the weights.
+inline Turned FlipsAndCount(Cell cell, const CellSet& own, const CellSet& opp) {
+  return detail::Turn<true, false>(cell, own, opp);
+}
+
+// Only the number of panels turned (0 when the placement is illegal).
+inline int CountFlips(Cell cell, const CellSet& own, const CellSet& opp) {
+  return detail::Turn<false, false>(cell, own, opp).count;
 }
 
 // The opponent's panels that a placement at the empty cell would turn;

@@ -31,6 +31,11 @@
 // caller's; each score depends only on the position and the root's best
 // before it, which the caller checks, so the root list does not depend on
 // the timing. Nothing is allocated after construction.
+//
+// Files: fast_engine.cpp holds the position, its scores and the
+// transposition table; fast_root.cpp the root loop, a root placement's own
+// loop and the helper thread; fast_midgame.cpp the depth-limited search;
+// fast_endgame.cpp the exact solver; fast_engine_parts.h what they share.
 #pragma once
 
 #include <array>
@@ -135,9 +140,10 @@ class FastEngine {
              int beta);
   int SearchLeaves(const Position& p, int side, int passed, int alpha,
                    int beta);
-  // moves: side's legal placements in p when the caller knows them.
+  // moves: side's legal placements in p when the caller knows them; key:
+  // the node's key when the caller has worked it out, else 0.
   int Solve(const Position& p, int side, int passed, int alpha, int beta,
-            const bits::CellSet* moves = nullptr);
+            const bits::CellSet* moves = nullptr, std::uint64_t key = 0);
   int SolveSmall(const Position& p, int side, int passed, int alpha, int beta);
   // Player 1's final lead with one empty cell left, side to move.
   int LastMove(const Position& p, int side, Cell cell) const;

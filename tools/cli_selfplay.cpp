@@ -1,10 +1,12 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "ai/computer_player.h"
 #include "ai/random.h"
@@ -23,6 +25,8 @@ struct MoveTimes {
   long long moves = 0;
   double total = 0;  // seconds
   double worst = 0;
+  std::uint64_t nodes = 0;
+  std::vector<double> each;  // seconds, for the median and 90th percentile
 };
 
 }  // namespace
@@ -75,6 +79,8 @@ int RunSelfplay(const Args& args) {
       ++t.moves;
       t.total += seconds;
       if (seconds > t.worst) t.worst = seconds;
+      t.each.push_back(seconds);
+      if (level != 0) t.nodes += ai->nodes();
       if (cell == kNoCell || board[cell] != kEmpty ||
           !(LegalMaskAt(cell, board) & turn)) {
         // The sequencer only asks a player who can place.
@@ -114,8 +120,14 @@ int RunSelfplay(const Args& args) {
   for (int level = 0; level < kLevels; ++level) {
     const MoveTimes& t = times[level];
     if (t.moves == 0) continue;
-    std::printf("level %d: %lld moves, average %.3f ms, worst %.3f ms\n", level, t.moves,
-                1000 * t.total / t.moves, 1000 * t.worst);
+    std::vector<double> sorted = t.each;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    std::printf("level %d: %lld moves, average %.3f ms, worst %.3f ms, median %.3f ms, "
+                "90th percentile %.3f ms, nodes/second %.0f\n",
+                level, t.moves, 1000 * t.total / t.moves, 1000 * t.worst,
+                1000 * (n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2),
+                1000 * sorted[(9 * n + 9) / 10 - 1], t.total > 0 ? t.nodes / t.total : 0.0);
   }
   return 0;
 }

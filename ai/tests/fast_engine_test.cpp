@@ -104,5 +104,16 @@ TEST(FastEngine, MatchesTheReferenceAtLevelsOneToSix) {
   EXPECT_GE(check.beyondSentinel(), 20);
 }
 
+// Lopsided endgames at levels 9 and 10, on two threads: near wipe-outs with
+// 13 to 16 empty cells (wins by more than 100 panels) and random games
+// where one side keeps a few panels (passes).
+TEST(FastEngine, MatchesTheReferenceInLopsidedEndgamesOnTwoThreads) {
+  testing::Differential check(102, /*threads=*/2);
+  for (int i = 0; i < 12; ++i) check.NearWipeOut(9 + i % 2, 13, 16);
+  for (int i = 0; i < 4; ++i) check.LopsidedGamePosition(14, 16, 9 + i % 2);
+  EXPECT_GE(check.bigWins(), 5);
+  EXPECT_GE(check.opponentPasses(), 1);
+}
+
 }  // namespace
 }  // namespace lumovar

@@ -11,13 +11,16 @@
 
 #include "ai/computer_player.h"
 #include "board/notation.h"
+#include "board/rules.h"
 #include "test_positions.h"
 
 namespace lumovar::testing {
 
 class Differential {
  public:
-  explicit Differential(std::uint32_t seed) : gen_(seed) {
+  // threads: the fast engine's threads, 0 for its default.
+  explicit Differential(std::uint32_t seed, int threads = 0) : gen_(seed) {
+    if (threads != 0) fast_->UseThreads(threads);
     fast_->BuildLineTable();
     reference_->BuildLineTable();
     reference_->UseReference(true);
@@ -56,14 +59,15 @@ class Differential {
   // empty cells, so that a placement can win by more than 100 panels (or,
   // with more empty cells, wipe the loser out inside a depth-limited
   // search).
-  void NearWipeOut(int level) {
+  void NearWipeOut(int level, int minEmpty = 1, int maxEmpty = 12) {
     const Owner winner = 1 + static_cast<Owner>(gen_() % 2);
     Board b = BoardWith(winner, {});
     std::vector<Cell> cells;
     for (Cell c = 0; c < kSlots; ++c)
       if (b[c] != kOffBoard) cells.push_back(c);
     std::shuffle(cells.begin(), cells.end(), gen_);
-    const int empties = 1 + static_cast<int>(gen_() % 12);
+    const int empties =
+        minEmpty + static_cast<int>(gen_() % static_cast<unsigned>(maxEmpty - minEmpty + 1));
     for (int i = 0; i < empties; ++i) b[cells[i]] = kEmpty;
     // The loser's panels sit next to empty cells, so that placements there
     // can take them all.
@@ -72,6 +76,23 @@ class Differential {
       const Cell next = StepFrom(cells[gen_() % empties], static_cast<int>(gen_() % 6));
       if (b[next] == winner) b[next] = 3 - winner;
     }
+    Compare(b, 1 + static_cast<int>(gen_() % 2), level);
+  }
+
+  // A random game's position with between minEmpty and maxEmpty empty
+  // cells where one side keeps only a few panels: the other wins big, the
+  // weak side often has to pass, and it may be wiped out.
+  void LopsidedGamePosition(int minEmpty, int maxEmpty, int level) {
+    Board b;
+    int empty;
+    do {
+      b = RandomGamePosition(gen_, static_cast<int>(gen_() % 107));
+      empty = CountOf(b, kEmpty);
+    } while (empty < minEmpty || empty > maxEmpty);
+    const Owner winner = 1 + static_cast<Owner>(gen_() % 2);
+    const unsigned keep = 6 + gen_() % 20;  // one loser's panel in keep stays
+    for (Cell c = 0; c < kSlots; ++c)
+      if (b[c] == 3 - winner && gen_() % keep != 0) b[c] = winner;
     Compare(b, 1 + static_cast<int>(gen_() % 2), level);
   }
 
@@ -98,6 +119,12 @@ class Differential {
     for (int i = 0; i < reference_->rootLength(); ++i) {
       const int score = reference_->state().rootScores[i];
       if (score > kMinNodeStart || score < kMaxNodeStart) ++beyondSentinel_;
+      if (score > 100 || score < -100) ++bigWins_;
+      Board after = b;
+      PlaceAndFlip(reference_->state().rootMoves[i], player, after);
+      const int movers = LegalMovers(after);
+      if (movers != 0 && (movers & (3 - player)) == 0) ++opponentPasses_;
+      if (CountOf(after, static_cast<Owner>(3 - player)) == 0) ++wipeOuts_;
     }
   }
 
@@ -105,6 +132,12 @@ class Differential {
   int unplayable() const { return unplayable_; }
   // Root scores beyond the sentinels (wins by more than 100 panels).
   int beyondSentinel() const { return beyondSentinel_; }
+  // Root scores of wins by more than 100 panels, beyond the sentinels or not.
+  int bigWins() const { return bigWins_; }
+  // Root placements after which the opponent must pass, and those that
+  // take the opponent's last panel.
+  int opponentPasses() const { return opponentPasses_; }
+  int wipeOuts() const { return wipeOuts_; }
 
  private:
   void Lopsided(Board& b) {
@@ -120,6 +153,9 @@ class Differential {
   int roots_ = 0;
   int unplayable_ = 0;
   int beyondSentinel_ = 0;
+  int bigWins_ = 0;
+  int opponentPasses_ = 0;
+  int wipeOuts_ = 0;
 };
 
 }  // namespace lumovar::testing

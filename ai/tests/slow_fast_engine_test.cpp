@@ -31,5 +31,14 @@ TEST(FastEngineSweep, ExactSolverAtEveryLevel) {
   EXPECT_GE(check.beyondSentinel(), 100);
 }
 
+TEST(FastEngineSweep, LopsidedEndgamesAtLevelsNineAndTen) {
+  testing::Differential check(205);
+  for (int i = 0; i < 150; ++i) check.NearWipeOut(9 + i % 2, 13, 17);
+  for (int i = 0; i < 40; ++i) check.LopsidedGamePosition(13, 20, 9 + i % 2);
+  EXPECT_GE(check.bigWins(), 100);
+  EXPECT_GE(check.opponentPasses(), 20);
+  EXPECT_GE(check.wipeOuts(), 5);
+}
+
 }  // namespace
 }  // namespace lumovar

@@ -1,0 +1,168 @@
+// The exact solver below a root placement: the final panel difference.
+#include <algorithm>
+
+#include "ai/fast_engine.h"
+#include "ai/fast_engine_parts.h"
+
+namespace lumovar {
+
+using namespace fast;
+
+int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
+                      int beta, const CellSet* known, std::uint64_t knownKey) {
+  const int empties = kOnBoardCells - p.count[0] - p.count[1];
+  if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
+  CountNode();
+  const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
+  const bool near = empties <= kNearEmpties;
+  Cell hint = kNoCell;
+  Slot e;
+  if (Lookup(key, e, near)) {
+    hint = e.move;
+    if (e.rem == empties) {
+      if (e.lower >= beta) return e.lower;
+      if (e.upper <= floor) return e.upper;
+      if (e.lower == e.upper) return e.lower;
+    }
+  }
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves =
+      known != nullptr ? *known
+      : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
+                           : bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+  }
+  int best = -kSentinel;
+  if (best >= beta) return best;
+
+  // Searches one child; true when it settles the node.
+  Cell bestMove = kNoCell;
+  int searched = 0;
+  const auto visit = [&](const Position& q, Cell cell, const CellSet* replies,
+                         std::uint64_t childKey) {
+    int v;
+    if (q.count[0] + q.count[1] >= kOnBoardCells) {
+      v = sign * (q.count[0] - q.count[1]);
+    } else {
+      const int a = std::max(floor, best);
+      if (searched == 0) {
+        v = -Solve(q, side ^ 1, 0, -beta, -a, replies, childKey);
+      } else {
+        v = -Solve(q, side ^ 1, 0, -a - 1, -a, replies, childKey);
+        if (v > a && v < beta) v = -Solve(q, side ^ 1, 0, -beta, -a, replies, childKey);
+      }
+    }
+    ++searched;
+    if (v > best) {
+      best = v;
+      bestMove = cell;
+      if (best >= beta || (passed && best > kSentinel)) return true;
+    }
+    return false;
+  };
+  // The remembered best placement goes first, before the others are even
+  // listed: it settles most nodes alone.
+  CellSet rest = moves;
+  if (hint != kNoCell && moves.Has(hint)) {
+    Position q;
+    Play<false>(p, side, hint, q);
+    rest = bits::Without(moves, bits::Single(hint));
+    if (visit(q, hint, nullptr, 0) || !rest.Any()) {
+      Store(key, empties, floor, beta, best, bestMove, near);
+      return best;
+    }
+  }
+
+  Child children[kOnBoardCells];
+  std::uint8_t order[kOnBoardCells];
+  const int count = ListChildren(p, side, rest, kNoCell, true, children, order);
+  std::uint64_t keys[kOnBoardCells];
+  if (empties - 1 > kSmallEndgame) {
+    // Each child looks itself up first thing: its entry, a likely cache
+    // miss, is fetched now, together with its siblings', and its key is
+    // handed to it.
+    for (int k = 0; k < count; ++k) {
+      keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
+      __builtin_prefetch(&EntryFor(keys[k], empties - 1 <= kNearEmpties));
+    }
+    if (empties >= kSolveCutoffLookahead) {
+      // A child already known to refute this node ends it at once.
+      for (int k = 0; k < count; ++k) {
+        const Position& q = children[order[k]].pos;
+        if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
+        Slot ce;
+        if (Lookup(keys[k], ce) && ce.rem == empties - 1 && -ce.upper >= beta) {
+          return -ce.upper;
+        }
+      }
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    const Child& child = children[order[k]];
+    if (visit(child.pos, child.cell, child.known ? &child.replies : nullptr,
+              empties - 1 > kSmallEndgame ? keys[k] : 0))
+      break;
+  }
+  Store(key, empties, floor, beta, best, bestMove, near);
+  return best;
+}
+
+int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
+                           int beta) {
+  // Few empty cells: trying each of them is cheaper than listing the
+  // legal ones, and ordering or remembering positions does not pay.
+  CountNode();
+  const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  int best = -kSentinel;
+  bool moved = false;
+  const CellSet empty = Empties(p.panels[0], p.panels[1]);
+  const bool last = kOnBoardCells - p.count[0] - p.count[1] == 2;
+  Position child;
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = empty.part[l]; w != 0; w &= w - 1) {
+      const Cell c = bits::CellAt(l, bits::LowestBit(w));
+      if (!Play<false>(p, side, c, child)) continue;
+      moved = true;
+      int v;
+      if (last) {
+        CountNode();
+        const CellSet other = bits::Without(empty, bits::Single(c));
+        Cell rest = kNoCell;
+        bits::ForEachCell(other, [&](Cell r) { rest = r; });
+        v = sign * LastMove(child, side ^ 1, rest);
+      } else if (child.count[0] + child.count[1] >= kOnBoardCells) {
+        v = sign * (child.count[0] - child.count[1]);
+      } else {
+        v = -SolveSmall(child, side ^ 1, 0, -beta, -std::max(floor, best));
+      }
+      if (v > best) {
+        best = v;
+        if (best >= beta || (passed && best > kSentinel)) return best;
+      }
+    }
+  }
+  if (!moved) {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -SolveSmall(p, side ^ 1, 1, -beta, -alpha);
+  }
+  return best;
+}
+
+int FastEngine::LastMove(const Position& p, int side, Cell cell) const {
+  // The final panel difference once cell, the one empty cell, is settled:
+  // side places there if it can, else the opponent does, else nobody.
+  const int difference = p.count[0] - p.count[1];
+  for (int mover : {side, side ^ 1}) {
+    const int turned = bits::CountFlips(cell, p.panels[mover], p.panels[mover ^ 1]);
+    if (turned != 0) return difference + Sign(mover) * (2 * turned + 1);
+  }
+  return difference;
+}
+
+}  // namespace lumovar

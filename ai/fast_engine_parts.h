@@ -1,0 +1,133 @@
+// Internals shared by the fast engine's files: the search constants, the
+// tables of cell sets, the transposition table's entry and a placement on
+// a position.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "ai/evaluate.h"
+#include "ai/fast_engine.h"
+#include "ai/weights.h"
+
+namespace lumovar {
+namespace fast {
+
+using bits::CellSet;
+
+// Starting best of a node, and the bound handed on when a side passes.
+constexpr int kSentinel = 100100;
+// Beyond every score the search can produce.
+constexpr int kInfinity = 1 << 20;
+// The solver's nodes with this many empty cells or fewer, and the search's
+// nodes this many plies from the leaves, are remembered in a small table of
+// each thread's own, which stays in the cache.
+constexpr int kNearEmpties = 6;
+constexpr int kNearDepth = 2;
+// The solver's last plies try every empty cell in turn.
+constexpr int kSmallEndgame = 2;
+// From this many empty cells on, the solver orders placements by the
+// opponent's exact number of replies; below it keeps cell order.
+constexpr int kCountReplies = 5;
+// Up to this many empty cells, placements are found by trying the cells
+// next to the opponent one by one rather than by spreading along lines.
+constexpr int kFewEmpty = 12;
+// Remaining depth (search) and empty cells (solver) from which a node first
+// looks up its children's remembered values for a refutation.
+constexpr int kCutoffLookahead = 3;
+constexpr int kSolveCutoffLookahead = 8;
+
+inline int Sign(int side) { return 1 - 2 * side; }
+
+struct Tables {
+  CellSet weight20, weight100, weight0;  // on-board cells by weight
+  CellSet rareWeight;                    // weight 100 or 0
+  CellSet weighted;  // on-board cells whose weight is not 0
+  CellSet tips;
+  CellSet tipNeighbours;
+  CellSet tipZone;  // tips and their neighbours
+};
+extern const Tables kTables;
+
+inline CellSet Empties(const CellSet& a, const CellSet& b) {
+  return bits::Without(bits::OnBoard(), a | b);
+}
+
+}  // namespace fast
+
+// One entry is two words written without a lock: the data, and the key
+// mixed with the data. A reader that catches a half-written entry sees a
+// key that does not match and takes it for empty.
+struct FastEngine::Entry {
+  std::atomic<std::uint64_t> check;  // key ^ data
+  std::atomic<std::uint64_t> data;
+};
+
+struct FastEngine::Slot {
+  int lower;
+  int upper;
+  int rem;
+  Cell move;  // kNoCell for none
+};
+
+struct FastEngine::RootJob {
+  int side = 0;
+  int n = 0;
+  int rem = 0;
+  bool solve = false;
+  std::atomic<int> next{0};   // the next placement to claim
+  std::atomic<int> bound{0};  // the best taken so far
+  // By root-list index.
+  std::array<std::atomic<int>, kOnBoardCells> status{};
+  std::array<int, kOnBoardCells> value{};
+  std::array<int, kOnBoardCells> usedBound{};
+};
+
+template <bool kScored>
+inline bool FastEngine::Play(const Position& from, int side, Cell cell,
+                      Position& to) const {
+  using fast::CellSet;
+  const CellSet& own = from.panels[side];
+  const CellSet& opp = from.panels[side ^ 1];
+  CellSet flips;
+  int turned;
+  if constexpr (kScored) {
+    const bits::Turned t = bits::FlipsCounted(cell, own, opp);
+    if (t.count == 0) return false;
+    flips = t.panels;
+    turned = t.count;
+    to.positional =
+        from.positional + fast::Sign(side) * (cellWeight[cell] + 2 * t.weight);
+  } else {
+    const bits::Turned t = bits::FlipsAndCount(cell, own, opp);
+    if (t.count == 0) return false;
+    flips = t.panels;
+    turned = t.count;
+    to.positional = 0;
+  }
+  CellSet changed = flips;
+  changed.Add(cell);
+  to.panels[side] = own | changed;
+  to.panels[side ^ 1] = bits::Without(opp, flips);
+  if constexpr (kScored) {
+    to.tips = (changed & fast::kTables.tipZone).Any() ? TipTerm(to) : from.tips;
+  } else {
+    to.tips = 0;
+  }
+  to.count[side] = from.count[side] + turned + 1;
+  to.count[side ^ 1] = from.count[side ^ 1] - turned;
+  return true;
+}
+
+// Called at every leaf from every phase's file, so defined here to be
+// inlined.
+inline int FastEngine::TerminalScore(const Position& p, int final) const {
+  return TerminalScoreOfCounts(p.count[0], p.count[1], final);
+}
+
+inline int FastEngine::StaticScore(const Position& p) const {
+  return p.positional + p.tips + discWeight_ * (p.count[1] - p.count[0]);
+}
+
+}  // namespace lumovar

@@ -1,0 +1,189 @@
+// The depth-limited search below a root placement.
+#include <algorithm>
+
+#include "ai/fast_engine.h"
+#include "ai/fast_engine_parts.h"
+
+namespace lumovar {
+
+using namespace fast;
+
+int FastEngine::Search(const Position& p, int side, int rem, int passed,
+                       int alpha, int beta) {
+  CountNode();
+  const int sign = Sign(side);
+  if (rem == 0) return sign * Evaluate(p);
+  // After a pass the node stops at the first value beyond the sentinel, so
+  // values up to the sentinel must be told apart from those above it.
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+
+  // Only nodes with a placement are remembered, so a remembered value is
+  // good before the placements are even listed.
+  std::uint64_t key = 0;
+  Cell hint = kNoCell;
+  if (rem >= 2) {
+    key = NodeKey(p, side, passed);
+    Slot e;
+    if (Lookup(key, e, rem <= kNearDepth)) {
+      hint = e.move;
+      if (e.rem == rem) {
+        if (e.lower >= beta) return e.lower;
+        if (e.upper <= floor) return e.upper;
+        if (e.lower == e.upper) return e.lower;
+      }
+    }
+  }
+
+  if (rem == 1) return SearchLeaves(p, side, passed, alpha, beta);
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) {
+    if (passed) return sign * TerminalScore(p, 1);
+    return -Search(p, side ^ 1, rem, 1, -beta, -alpha);
+  }
+  int best = -kSentinel;
+  if (best >= beta) return best;
+
+  // Searches one child; true when it settles the node.
+  Cell bestMove = kNoCell;
+  int searched = 0;
+  const auto visit = [&](const Position& q, Cell cell) {
+    int v = TerminalScore(q, 0);
+    if (v != kNotTerminal) {
+      v *= sign;
+    } else {
+      const int a = std::max(floor, best);
+      if (searched == 0) {
+        v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+      } else {
+        v = -Search(q, side ^ 1, rem - 1, 0, -a - 1, -a);
+        if (v > a && v < beta) v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+      }
+    }
+    ++searched;
+    if (v > best) {
+      best = v;
+      bestMove = cell;
+      if (best >= beta || (passed && best > kSentinel)) return true;
+    }
+    return false;
+  };
+  const auto settle = [&]() {
+    if (best >= beta && bestMove != kNoCell) killers_[side][rem] = static_cast<std::int16_t>(bestMove);
+    Store(key, rem, floor, beta, best, bestMove, rem <= kNearDepth);
+    return best;
+  };
+
+  // The remembered best placement, or else the one that last refuted a
+  // node at this depth, goes first, before the others are even played: it
+  // settles most nodes alone.
+  const Cell first = hint != kNoCell ? hint : killers_[side][rem];
+  CellSet rest = moves;
+  if (first != kNoCell && moves.Has(first)) {
+    Position q;
+    Play<true>(p, side, first, q);
+    rest = bits::Without(moves, bits::Single(first));
+    if (visit(q, first) || !rest.Any()) return settle();
+  }
+  Child children[kOnBoardCells];
+  std::uint8_t order[kOnBoardCells];
+  const int count = ListChildren(p, side, rest, hint, false, children, order);
+  if (rem >= kCutoffLookahead) {
+    // A child already known to refute this node ends it at once. The
+    // entries are fetched together first: each is a likely cache miss.
+    std::uint64_t keys[kOnBoardCells];
+    for (int k = 0; k < count; ++k) {
+      keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
+      __builtin_prefetch(&EntryFor(keys[k], rem - 1 <= kNearDepth));
+    }
+    for (int k = 0; k < count; ++k) {
+      const Position& q = children[order[k]].pos;
+      if (TerminalScore(q, 0) != kNotTerminal) continue;
+      const std::uint64_t ck = keys[k];
+      Slot ce;
+      if (Lookup(ck, ce, rem - 1 <= kNearDepth) && ce.rem == rem - 1 && -ce.upper >= beta)
+        return -ce.upper;
+    }
+  }
+  for (int k = 0; k < count; ++k) {
+    const Child& child = children[order[k]];
+    if (visit(child.pos, child.cell)) break;
+  }
+  return settle();
+}
+
+int FastEngine::SearchLeaves(const Position& p, int side, int passed,
+                             int alpha, int beta) {
+  // Every child is a leaf. The placements are found by trying the empty
+  // cells next to the opponent's panels, which is cheaper than listing
+  // them first when a child often settles the node. A child whose score
+  // cannot reach past what is already known gets that ceiling instead of
+  // its mobility count: the node's result then stays exact above floor,
+  // and an upper bound below.
+  const int sign = Sign(side);
+  const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  const CellSet candidates =
+      Empties(p.panels[0], p.panels[1]) & bits::Neighbours(p.panels[side ^ 1]);
+  int best = -kSentinel;
+  bool moved = false;
+  Position child;
+  // Scores one child; true when it settles the node.
+  const auto visit = [&](Cell cell) {
+    if (!Play<true>(p, side, cell, child)) return false;
+    if (!moved) {
+      moved = true;
+      if (best >= beta) return true;
+    }
+    CountNode();
+    int v = TerminalScore(child, 0);
+    if (v != kNotTerminal) {
+      v *= sign;
+    } else {
+      // The mobility term lies between minus the opponent's ceiling and
+      // the mover's ceiling; when either end settles the question the
+      // count itself is not needed.
+      v = sign * StaticScore(child);
+      const CellSet counted =
+          Empties(child.panels[0], child.panels[1]) & kTables.weighted;
+      const int ceiling = v + mobilityWeight_ *
+          (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
+      int bottom;
+      if (ceiling <= std::max(floor, best)) {
+        v = ceiling;
+      } else if ((bottom = v - mobilityWeight_ *
+                     (counted & bits::Neighbours(child.panels[side])).Count()) >= beta) {
+        v = bottom;
+      } else {
+        v = sign * Evaluate(child);
+      }
+    }
+    if (v > best) {
+      best = v;
+      if (best >= beta || (passed && best > kSentinel)) {
+        killers_[side][1] = static_cast<std::int16_t>(cell);
+        return true;
+      }
+    }
+    return false;
+  };
+  // The cell that last settled a node like this one goes first.
+  CellSet rest = candidates;
+  const Cell killer = killers_[side][1];
+  if (killer != kNoCell && candidates.Has(killer)) {
+    if (visit(killer)) return best;
+    rest = bits::Without(candidates, bits::Single(killer));
+  }
+  for (int l = 0; l < 2; ++l) {
+    for (bits::Word w = rest.part[l]; w != 0; w &= w - 1) {
+      if (visit(bits::CellAt(l, bits::LowestBit(w)))) return best;
+    }
+  }
+  if (!moved) {
+    if (passed) return sign * TerminalScore(p, 1);
+    return -Search(p, side ^ 1, 1, 1, -beta, -alpha);
+  }
+  return best;
+}
+
+}  // namespace lumovar

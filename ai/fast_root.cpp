@@ -1,0 +1,294 @@
+// The root loop, a root placement's own loop and the helper thread.
+#include <chrono>
+
+#include "ai/computer_player.h"
+#include "ai/fast_engine.h"
+#include "ai/fast_engine_parts.h"
+
+namespace lumovar {
+
+using namespace fast;
+
+namespace {
+
+// Root passes from this remaining depth on are shared with the helper.
+constexpr int kTogetherDepth = 3;
+// A root placement's state in a shared pass.
+constexpr int kPending = 0;
+constexpr int kIllegal = 1;
+constexpr int kBounded = 2;  // scored against the bound it was claimed with
+constexpr int kFixed = 3;    // the game ends there: no bound involved
+
+}  // namespace
+
+// A root child's loop keeps the reference's exact best and stops at the
+// first reply whose value passes the root's best (limit). So a reply's value
+// matters exactly only when it beats best: at or below best any bound will
+// do; above limit it is the final value and must be exact; in between it is
+// exact. One window search settles which, and only a reply above limit is
+// searched again, from limit up. search(alpha, beta) is the reply's
+// fail-soft value from the replier's side; the result is from this side,
+// and is at most best when the reply does not beat it.
+template <class SearchReply>
+int FastEngine::ReplyValue(int best, int limit, SearchReply&& search) {
+  if (best > limit) {
+    // The loop stops after this reply whatever it is worth (the root's best
+    // lies beyond the sentinel).
+    const int r = search(-kInfinity, -best);
+    return r >= -best ? best : -r;
+  }
+  const int r = search(-(limit + 1), -best);
+  if (r >= -best) return best;
+  if (r > -(limit + 1)) return -r;
+  return -search(-kInfinity, r + 1);
+}
+
+// A root child's loop, when its starting best is at most limit, ends at
+// the first reply worth more than limit and returns that reply's exact
+// value. Null-window tests at limit find that reply far sooner than the
+// exact values of the replies before it would; kNotTerminal when no reply
+// passes limit. search(cell, alpha, beta, exact) plays the reply and
+// returns its fail-soft value from the replier's side, or sets exact (from
+// this side) and returns anything when the value is known without a search.
+template <class SearchReply>
+int FastEngine::FirstBeyond(int limit, const CellSet& moves, SearchReply&& search) {
+  for (int i = 0; i < state_->rootCount; ++i) {
+    const Cell c = state_->rootMoves[i];
+    if (!moves.Has(c)) continue;
+    int exact = kNotTerminal;
+    const int r = search(c, -(limit + 1), -limit, exact);
+    if (exact != kNotTerminal) {
+      if (exact > limit) return exact;
+      continue;
+    }
+    if (r >= -limit) continue;
+    exact = kNotTerminal;
+    const int v = -search(c, -kInfinity, r + 1, exact);
+    return exact != kNotTerminal ? exact : v;
+  }
+  return kNotTerminal;
+}
+
+int FastEngine::RootChild(const Position& p, int side, int rem, bool solve,
+                          int bound) {
+  CountNode();
+  if (!solve && rem == 0) return Evaluate(p);
+  const int sign = Sign(side);
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
+  // The solver or the search below this node.
+  const auto value = [&](const Position& q, int mover, int depth, int passed,
+                         int alpha, int beta, const CellSet* known) {
+    return solve ? Solve(q, mover, passed, alpha, beta, known)
+                 : Search(q, mover, depth, passed, alpha, beta);
+  };
+  if (!moves.Any()) return -sign * value(p, side ^ 1, rem, 1, -kInfinity, kInfinity, nullptr);
+  // Plays reply c into child; its value from this side when the game ends
+  // there or it is a leaf, else kNotTerminal.
+  const auto settled = [&](Cell c, Position& child) {
+    if (solve) {
+      Play<false>(p, side, c, child);
+      return child.count[0] + child.count[1] >= kOnBoardCells
+                 ? sign * (child.count[0] - child.count[1])
+                 : kNotTerminal;
+    }
+    Play<true>(p, side, c, child);
+    const int v = TerminalScore(child, 0);
+    if (v != kNotTerminal) return sign * v;
+    if (rem > 1) return kNotTerminal;
+    CountNode();
+    return sign * Evaluate(child);
+  };
+
+  // As the reference: every placement in root-list order, stopping once the
+  // best passes the root's best. Seen from this side, the reference's
+  // comparisons become "greater than".
+  const int limit = sign * bound;
+  // No reply's value passes the sentinel, so with the root's first bound
+  // the loop takes the best of them all: this node's exact value, which
+  // any order of search finds.
+  if (limit >= kSentinel) return sign * value(p, side, rem, 0, -kInfinity, kInfinity, &moves);
+  if (limit >= -kSentinel) {
+    // Whether some reply passes limit does not depend on the order either:
+    // when none does, the loop again ends with the exact value.
+    const int t = value(p, side, rem, 0, limit, limit + 1, &moves);
+    if (t <= limit) return sign * value(p, side, rem, 0, -kInfinity, t + 1, &moves);
+    const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
+      Position child;
+      exact = settled(c, child);
+      if (exact != kNotTerminal) return 0;
+      return value(child, side ^ 1, rem - 1, 0, alpha, beta, nullptr);
+    });
+    if (refuted != kNotTerminal) return sign * refuted;
+  }
+  int best = -kSentinel;
+  for (int i = 0; i < state_->rootCount; ++i) {
+    const Cell c = state_->rootMoves[i];
+    if (!moves.Has(c)) continue;
+    Position child;
+    int v = settled(c, child);
+    if (v == kNotTerminal) {
+      v = ReplyValue(best, limit, [&](int alpha, int beta) {
+        return value(child, side ^ 1, rem - 1, 0, alpha, beta, nullptr);
+      });
+    }
+    if (v > best) best = v;
+    if (best > limit) break;
+  }
+  return sign * best;
+}
+
+bool FastEngine::ScoreRootChild(int i, int side, int rem, bool solve, int bound,
+                                int& value, bool& bounded) {
+  Position child;
+  if (!Play<true>(root_, side, state_->rootMoves[i], child)) return false;
+  value = TerminalScore(child, 0);
+  bounded = value == kNotTerminal;
+  if (bounded) value = RootChild(child, side ^ 1, rem, solve, bound);
+  return true;
+}
+
+void FastEngine::RootPass(int side, int n, int rem, bool solve) {
+  const int best = side == 0 ? -kSentinel : kSentinel;
+  // Shallow passes take too little time to share.
+  if (helper_ != nullptr && (solve || rem >= kTogetherDepth))
+    return RootPassTogether(side, n, rem, solve, best);
+  RootPassAlone(side, n, rem, solve, best);
+}
+
+void FastEngine::RootPassAlone(int side, int n, int rem, bool solve, int best) {
+  for (int i = 0; i < n; ++i) {
+    int v;
+    bool bounded;
+    if (!ScoreRootChild(i, side, rem, solve, best, v, bounded)) continue;
+    state_->rootScores[i] = v;
+    if (side == 0 ? v > best : v < best) best = v;
+  }
+}
+
+// The root placements are claimed one at a time by this thread and the
+// helper, each scored against the best known when it is claimed (the
+// helper's first one against none: then its score is the placement's exact
+// value, which often stands). This thread takes the scores in root-list
+// order, as the single loop would: a score whose bound is not the best of
+// the placements before it is scored again against that best, unless it is
+// at least as good as that best (once the root list is sorted the best
+// rarely changes after the first placement, so this is rare but in the
+// solver's single pass).
+void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best) {
+  RootJob& job = *job_;
+  job.side = side;
+  job.n = n;
+  job.rem = rem;
+  job.solve = solve;
+  for (int i = 0; i < n; ++i) job.status[i].store(kPending, std::memory_order_relaxed);
+  job.bound.store(best, std::memory_order_relaxed);
+  job.next.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++jobSerial_;
+  }
+  wake_.notify_one();
+
+  int frontier = 0;
+  const auto commit = [&] {
+    for (; frontier < n; ++frontier) {
+      const int status = job.status[frontier].load(std::memory_order_acquire);
+      if (status == kPending) return;
+      if (status == kIllegal) continue;
+      int v = job.value[frontier];
+      // A score at least as good as the best was not cut short by its
+      // (weaker) bound: it is the placement's exact value, which the loop
+      // would store with this bound too.
+      const bool stillGood = side == 0 ? v >= best : v <= best;
+      if (status == kBounded && job.usedBound[frontier] != best && !stillGood) {
+        bool bounded;
+        ScoreRootChild(frontier, side, rem, solve, best, v, bounded);
+      }
+      state_->rootScores[frontier] = v;
+      if (side == 0 ? v > best : v < best) {
+        best = v;
+        job.bound.store(best, std::memory_order_relaxed);
+      }
+    }
+  };
+  WorkOn(job, commit);
+  // The helper's last placements; the progress hook keeps being called.
+  for (;;) {
+    commit();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (frontier == n && finishedSerial_ == jobSerial_) break;
+    done_.wait_for(lock, std::chrono::milliseconds(2));
+    lock.unlock();
+    if (progressHook_ != nullptr) progressHook_(progressContext_);
+  }
+}
+
+template <class AfterEach>
+void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
+  for (;;) {
+    const int i = job.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= job.n) return;
+    const int bound = job.bound.load(std::memory_order_relaxed);
+    int v;
+    bool bounded;
+    int status = kIllegal;
+    if (ScoreRootChild(i, job.side, job.rem, job.solve, bound, v, bounded)) {
+      job.value[i] = v;
+      job.usedBound[i] = bound;
+      status = bounded ? kBounded : kFixed;
+    }
+    job.status[i].store(status, std::memory_order_release);
+    after();
+  }
+}
+
+void FastEngine::HelperMain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::uint64_t seen = 0;
+  for (;;) {
+    wake_.wait(lock, [&] { return quit_ || jobSerial_ != seen; });
+    if (quit_) return;
+    seen = jobSerial_;
+    lock.unlock();
+    helper_->WorkOn(*job_, [this] {
+      { std::lock_guard<std::mutex> wake(mutex_); }
+      done_.notify_one();
+    });
+    lock.lock();
+    finishedSerial_ = seen;
+    done_.notify_one();
+  }
+}
+
+int FastEngine::SolveRoot(int player, SearchState& state) {
+  Begin(state);
+  const int side = player - 1;
+  int n = state.rootCount;
+  RootPass(side, n, 0, true);
+  n = DropUnscored(state, n);
+  if (n == 0) return 0;
+  if (side == 0) SortDescending(state, n);
+  else SortAscending(state, n);
+  return n;
+}
+
+int FastEngine::SearchRoot(int player, int level, SearchState& state) {
+  Begin(state);
+  const int side = player - 1;
+  int n = state.rootCount;
+  for (int depthLimit = (level % 2 != 0) ? 1 : 2; depthLimit <= level;
+       depthLimit += 2) {
+    RootPass(side, n, depthLimit - 1, false);
+    if (depthLimit <= 2) {
+      n = DropUnscored(state, n);
+      if (n == 0) return 0;
+    }
+    if (side == 0) SortDescending(state, n);
+    else SortAscending(state, n);
+  }
+  return n;
+}
+
+}  // namespace lumovar
