@@ -13,6 +13,9 @@
 
 #include "platform/cursor_image.h"
 #include "platform/host.h"
+#ifndef _WIN32
+#include "platform/x11_errors.h"
+#endif
 
 namespace lumovar {
 
@@ -155,6 +158,10 @@ void Application::Initialize() {
                              "); start it from a desktop session with DISPLAY or WAYLAND_DISPLAY set");
 #endif
   }
+#ifndef _WIN32
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string(driver) == "x11") TolerateStaleWakeups();
+#endif
   impl_->videoUp = true;
 }
 
@@ -230,14 +237,6 @@ void Application::Run() {
     im.exposed = false;
     im.ApplyCursor();
   }
-  // SDL wakes its own event wait by sending the window a message over a
-  // second X connection. A close that arrived during such a wait leaves that
-  // message in flight; destroying the window before the server has taken it
-  // makes the send fail, and Xlib then ends the process with status 1 when
-  // SDL closes that connection. Hiding first waits for the server's answer
-  // on the window, a round trip that the message, written earlier, does not
-  // outlast.
-  SDL_HideWindow(im.window);
   SDL_DestroyWindow(im.window);
   im.window = nullptr;
 }

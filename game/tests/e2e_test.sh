@@ -42,7 +42,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*"
-  [ -n "$wid" ] && import -window "$wid" "$work/failure.png" 2>/dev/null || true
+  [ -n "$wid" ] && timeout 20 import -window "$wid" "$work/failure.png" 2>/dev/null || true
   exit 1
 }
 
@@ -53,7 +53,7 @@ start_game() {  # [binary]
   [ -n "$wid" ] || fail "no window titled Lumovar"
 }
 
-shot() { import -window "$wid" "$1"; }
+shot() { timeout 20 import -window "$wid" "$1"; }
 
 # The number of pixels that differ between two pictures in a region WxH+X+Y.
 differing() {
