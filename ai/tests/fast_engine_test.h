@@ -26,18 +26,24 @@ class Differential {
     reference_->UseReference(true);
   }
 
+  // A random game's position with between minEmpty and maxEmpty empty cells.
+  Board GameWithEmpty(int minEmpty, int maxEmpty, int& empty) {
+    Board b;
+    do {
+      b = RandomGamePosition(gen_, static_cast<int>(gen_() % 107));
+      empty = CountOf(b, kEmpty);
+    } while (empty < minEmpty || empty > maxEmpty);
+    return b;
+  }
+
   // A position of a random game with between minEmpty and maxEmpty empty
   // cells, searched at level; with solve, the level is raised where needed
   // so that the exact solver takes it. One position in eight is made
   // lopsided: most panels go to one side, for wipe-outs and wins by more
   // than the sentinel.
   void GamePosition(int minEmpty, int maxEmpty, int level, bool solve = false) {
-    Board b;
     int empty;
-    do {
-      b = RandomGamePosition(gen_, static_cast<int>(gen_() % 107));
-      empty = CountOf(b, kEmpty);
-    } while (empty < minEmpty || empty > maxEmpty);
+    Board b = GameWithEmpty(minEmpty, maxEmpty, empty);
     if (gen_() % 8 == 0) Lopsided(b);
     if (solve && empty > level + 7) level = empty - 7;
     Compare(b, 1 + static_cast<int>(gen_() % 2), level);
@@ -83,12 +89,8 @@ class Differential {
   // cells where one side keeps only a few panels: the other wins big, the
   // weak side often has to pass, and it may be wiped out.
   void LopsidedGamePosition(int minEmpty, int maxEmpty, int level) {
-    Board b;
     int empty;
-    do {
-      b = RandomGamePosition(gen_, static_cast<int>(gen_() % 107));
-      empty = CountOf(b, kEmpty);
-    } while (empty < minEmpty || empty > maxEmpty);
+    Board b = GameWithEmpty(minEmpty, maxEmpty, empty);
     const Owner winner = 1 + static_cast<Owner>(gen_() % 2);
     const unsigned keep = 6 + gen_() % 20;  // one loser's panel in keep stays
     for (Cell c = 0; c < kSlots; ++c)
