@@ -99,14 +99,12 @@ void FormHost::ComposeClient(std::uint32_t* out) const {
   if (ImageControl* image = form_.image(); image && image->hasCanvas()) {
     const Canvas& canvas = image->canvas();
     const Bounds& b = image->bounds();
-    for (int y = 0; y < canvas.height(); ++y) {
-      const int cy = b.top + y;
-      if (cy < 0 || cy >= h) continue;
-      for (int x = 0; x < canvas.width(); ++x) {
-        const int cx = b.left + x;
-        if (cx < 0 || cx >= w) continue;
-        out[static_cast<std::size_t>(cy) * w + cx] = canvas.pixels()[y * canvas.width() + x];
-      }
+    // The part of the picture inside the client area, row by row.
+    const int x0 = std::max(0, -b.left), x1 = std::min(canvas.width(), w - b.left);
+    const int y0 = std::max(0, -b.top), y1 = std::min(canvas.height(), h - b.top);
+    for (int y = y0; y < y1 && x0 < x1; ++y) {
+      const std::uint32_t* row = canvas.pixels() + static_cast<std::size_t>(y) * canvas.width();
+      std::copy(row + x0, row + x1, out + static_cast<std::size_t>(b.top + y) * w + b.left + x0);
     }
   }
   if (ShapeControl* shape = form_.shape()) shape->PaintInto(out, w, h);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,25 @@ namespace lumovar {
 namespace {
 
 #ifndef _WIN32
+// Held while SDL opens the display. The game reads no keys, so Xlib's input
+// method need not parse the locale's table of compose sequences: thousands
+// of lines, a third of the time to the first window. A table the user names
+// is read as before, and the environment is left as it was.
+class NoComposeTable {
+ public:
+  NoComposeTable() : set_(std::getenv("XCOMPOSEFILE") == nullptr) {
+    if (set_) setenv("XCOMPOSEFILE", "/dev/null", 0);
+  }
+  ~NoComposeTable() {
+    if (set_) unsetenv("XCOMPOSEFILE");
+  }
+  NoComposeTable(const NoComposeTable&) = delete;
+  NoComposeTable& operator=(const NoComposeTable&) = delete;
+
+ private:
+  bool set_;
+};
+
 // SDL's message boxes do not wrap long lines themselves (Windows' own do).
 std::string WrapForBox(const std::string& message, std::size_t width = 64) {
   std::string out;
@@ -150,6 +170,9 @@ void Application::Initialize() {
   // back that surface, loading the whole GL driver (tens of MiB, a tenth of a
   // second) into a program that never draws with it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#ifndef _WIN32
+  const NoComposeTable noComposeTable;
+#endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 #ifdef _WIN32
     throw std::runtime_error(std::string("cannot open the window system (") + SDL_GetError() + ")");

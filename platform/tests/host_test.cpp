@@ -192,5 +192,26 @@ TEST_F(HostTest, TheClientShowsTheImageAndTheStripsVisibleColumns) {
   EXPECT_TRUE(host.NeedsRepaint());
 }
 
+TEST_F(HostTest, AnImageReachingPastTheClientAreaIsClippedOnEverySide) {
+  // 770 x 516 at (-3, -2): the picture's column 3 and row 2 land on the
+  // client's first column and row, its last rows fall below the client
+  // area, and it ends one column short of the client's right edge.
+  form.image.SetBounds(-3, -2, 770, 516);
+  Canvas& canvas = form.image.canvas();
+  for (int y = 0; y < 516; ++y)
+    for (int x = 0; x < 770; ++x) canvas.SetPixel(x, y, static_cast<Color>(y * 1000 + x));
+  form.strip.SetBounds(900, 0, 7, 512);  // off the client area
+  std::vector<std::uint32_t> client;
+  host.ComposeClient(client);
+  ASSERT_EQ(client.size(), 768u * 512u);
+  auto at = [&](int x, int y) { return client[y * 768 + x]; };
+  EXPECT_EQ(at(0, 0), 2u * 1000 + 3);
+  EXPECT_EQ(at(766, 0), 2u * 1000 + 769);
+  EXPECT_EQ(at(767, 0), 0u);
+  EXPECT_EQ(at(0, 511), 513u * 1000 + 3);
+  EXPECT_EQ(at(766, 511), 513u * 1000 + 769);
+  EXPECT_EQ(at(400, 300), 302u * 1000 + 403);
+}
+
 }  // namespace
 }  // namespace lumovar
