@@ -207,7 +207,10 @@ void Application::CreateForm(Form& form) {
   SDL_SetWindowMaximumSize(im.window, form.clientWidth(), form.clientHeight());
   im.Present(false);
   SDL_ShowWindow(im.window);
-  // Cursors and icon are not part of the first picture; they follow it.
+  // What was drawn before the window was mapped is not kept everywhere (X
+  // keeps nothing), so the picture goes up again at once, ahead of the
+  // cursors and the icon, which are not part of it.
+  SDL_UpdateWindowSurface(im.window);
   im.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   im.hourGlass = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   CursorImage art = DrawAppStartCursor();

@@ -34,8 +34,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The watcher: starts a program, waits for its 768 x 512 top-level window to
-# be mapped, waits a second, then prints
+# be mapped and then for a pixel near its top-left corner to be drawn (not
+# black; both programs paint it green), waits a second, then prints
 #   <ms to the map> <resident KiB> <CPU ms used in the next two idle seconds>
+#   <ms to the first picture>
 # and ends the program.
 cat >"$work/mapwatch.c" <<'C'
 #define _POSIX_C_SOURCE 200809L
@@ -98,19 +100,34 @@ int main(int argc, char** argv) {
     _exit(127);
   }
   double mapped = -1;
+  Window window = None;
   while (mapped < 0) {
     XEvent e;
     XNextEvent(d, &e);
     if (e.type != MapNotify || e.xmap.event != root || e.xmap.override_redirect) continue;
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, e.xmap.window, &a) && a.width == 768 && a.height == 512) mapped = Now();
+    if (XGetWindowAttributes(d, e.xmap.window, &a) && a.width == 768 && a.height == 512) {
+      mapped = Now();
+      window = e.xmap.window;
+    }
+  }
+  /* The first picture: polled every quarter millisecond, for at most 5 s. */
+  double drawn = -1;
+  const struct timespec quarter = {0, 250000};
+  while (drawn < 0 && Now() - mapped < 5000) {
+    XImage* pixel = XGetImage(d, window, 4, 4, 1, 1, AllPlanes, ZPixmap);
+    if (pixel) {
+      if (XGetPixel(pixel, 0, 0) != 0) drawn = Now();
+      XDestroyImage(pixel);
+    }
+    if (drawn < 0) nanosleep(&quarter, NULL);
   }
   sleep(1);
   const long rss = ResidentKiB(pid);
   const double cpu0 = CpuMs(pid);
   sleep(2);
   const double cpu1 = CpuMs(pid);
-  printf("%.1f %ld %.0f\n", mapped - start, rss, cpu1 - cpu0);
+  printf("%.1f %ld %.0f %.1f\n", mapped - start, rss, cpu1 - cpu0, drawn < 0 ? -1.0 : drawn - start);
   kill(pid, SIGTERM);
   const struct timespec tenth = {0, 100000000};
   for (int i = 0; i < 50 && waitpid(pid, NULL, WNOHANG) == 0; ++i) nanosleep(&tenth, NULL);
@@ -161,26 +178,28 @@ for p in "${programs[@]}"; do "$work/mapwatch" "$p" >/dev/null; done
 
 echo "program 0 is the bare window; programs 1 and on:"
 for i in "${!games[@]}"; do echo "  $((i + 1)): ${games[$i]}"; done
-echo "run program  ms to map  RSS MiB  idle CPU ms"
+echo "run program  ms to map  ms to picture  RSS MiB  idle CPU ms"
 for run in $(seq "$runs"); do
   # Each run starts with a different program, so a drift in the load hits
   # them all alike.
   for k in $(seq 0 $((count - 1))); do
     i=$(((run + k) % count))
     "$work/mapwatch" "${programs[$i]}" >>"$work/$i.txt"
-    tail -1 "$work/$i.txt" | awk -v r="$run" -v i="$i" '{printf "%3d %7d %10.1f %8.1f %12d\n", r, i, $1, $2 / 1024, $3}'
+    tail -1 "$work/$i.txt" | awk -v r="$run" -v i="$i" '{printf "%3d %7d %10.1f %14.1f %8.1f %12d\n", r, i, $1, $4, $2 / 1024, $3}'
   done
 done
 
 echo "medians of $runs runs:"
 bare_ms=$(cut -d' ' -f1 "$work/0.txt" | median)
 bare_kib=$(cut -d' ' -f2 "$work/0.txt" | median)
-printf '  bare window: %.1f ms to a mapped window, %.1f MiB resident at idle\n' "$bare_ms" "$(awk -v k="$bare_kib" 'BEGIN {print k / 1024}')"
+bare_pic=$(cut -d' ' -f4 "$work/0.txt" | median)
+printf '  bare window: %.1f ms to a mapped window, %.1f ms to its first picture, %.1f MiB resident at idle\n' "$bare_ms" "$bare_pic" "$(awk -v k="$bare_kib" 'BEGIN {print k / 1024}')"
 for i in $(seq 1 $((count - 1))); do
   ms=$(cut -d' ' -f1 "$work/$i.txt" | median)
   kib=$(cut -d' ' -f2 "$work/$i.txt" | median)
   cpu=$(cut -d' ' -f3 "$work/$i.txt" | sort -n | tail -1)
-  awk -v i="$i" -v bm="$bare_ms" -v m="$ms" -v bk="$bare_kib" -v k="$kib" -v c="$cpu" 'BEGIN {
-    printf "  game %d: %.1f ms to a mapped window (%.2f x the bare window), %.1f MiB resident at idle (%+.1f MiB), at most %d ms CPU in two idle seconds\n", i, m, m / bm, k / 1024, (k - bk) / 1024, c
+  pic=$(cut -d' ' -f4 "$work/$i.txt" | median)
+  awk -v i="$i" -v bm="$bare_ms" -v m="$ms" -v bk="$bare_kib" -v k="$kib" -v c="$cpu" -v bp="$bare_pic" -v p="$pic" 'BEGIN {
+    printf "  game %d: %.1f ms to a mapped window (%.2f x the bare window), %.1f ms to its first picture (%.2f x), %.1f MiB resident at idle (%+.1f MiB), at most %d ms CPU in two idle seconds\n", i, m, m / bm, p, p / bp, k / 1024, (k - bk) / 1024, c
   }'
 done
