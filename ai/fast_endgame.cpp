@@ -3,6 +3,7 @@
 
 #include "ai/fast_engine.h"
 #include "ai/fast_engine_parts.h"
+#include "ai/solver_bits.h"
 
 namespace lumovar {
 
@@ -15,6 +16,27 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  {
+    // Panels that can no longer turn bound the final difference: the side
+    // to move cannot end above the board less twice the opponent's, nor
+    // below twice its own less the board. Worth working out only when
+    // even all of a side's panels would settle the node.
+    const int ownPanels = p.count[side], oppPanels = p.count[side ^ 1];
+    const bool mayFailLow = kOnBoardCells - 2 * oppPanels <= floor;
+    const bool mayFailHigh = 2 * ownPanels - kOnBoardCells >= beta;
+    if (mayFailLow || mayFailHigh) {
+      static const solver::LineReach& reach = solver::Reach();
+      const CellSet exposed = solver::Exposed(reach, Empties(p.panels[0], p.panels[1]));
+      if (mayFailLow) {
+        const int upper = kOnBoardCells - 2 * bits::Without(p.panels[side ^ 1], exposed).Count();
+        if (upper <= floor) return upper;
+      }
+      if (mayFailHigh) {
+        const int lower = 2 * bits::Without(p.panels[side], exposed).Count() - kOnBoardCells;
+        if (lower >= beta) return lower;
+      }
+    }
+  }
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   Cell hint = kNoCell;

@@ -1,0 +1,95 @@
+// The exact solver's own pieces: the panels it takes as settled, and its
+// values on lopsided endgames, where settled panels decide most nodes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "ai/solver_bits.h"
+#include "board/rules.h"
+#include "fast_engine_test.h"
+#include "test_positions.h"
+
+namespace lumovar {
+namespace {
+
+using bits::CellSet;
+
+CellSet CellsOf(const Board& b, Owner o) {
+  CellSet s{};
+  for (Cell c = 0; c < kSlots; ++c)
+    if (b[c] == o) s.Add(c);
+  return s;
+}
+
+// Plays random placements (with passes) to the end of the game and checks
+// after each one that every settled panel still has its owner.
+void ExpectSettledKeepTheirOwner(Board b, int turn, std::mt19937& gen, int& settledSeen) {
+  const CellSet empty = CellsOf(b, kEmpty);
+  const CellSet settled[2] = {solver::Settled(CellsOf(b, 1), empty),
+                              solver::Settled(CellsOf(b, 2), empty)};
+  settledSeen += settled[0].Count() + settled[1].Count();
+  for (;;) {
+    std::vector<Cell> legal;
+    for (int tries = 0; tries < 2 && legal.empty(); ++tries) {
+      if (tries == 1) turn = 3 - turn;
+      for (Cell c = 0; c < kSlots; ++c)
+        if (b[c] == kEmpty && (LegalMaskAt(c, b) & turn)) legal.push_back(c);
+    }
+    if (legal.empty()) return;
+    const Cell placed = legal[gen() % legal.size()];
+    PlaceAndFlip(placed, turn, b);
+    turn = 3 - turn;
+    for (int side = 0; side < 2; ++side) {
+      ASSERT_EQ(bits::Without(settled[side], CellsOf(b, side + 1)), CellSet{})
+          << "a settled panel of player " << side + 1 << " turned after a placement at "
+          << placed << " in " << FormatPosition(b);
+    }
+  }
+}
+
+TEST(SettledPanels, NeverTurnForTheRestOfTheGame) {
+  std::mt19937 gen(31);
+  int settledSeen = 0;
+  for (int i = 0; i < 300; ++i) {
+    // Game positions from the middle game to the last cells, and scattered
+    // ones with long runs and lines broken by empty cells.
+    const Board b = i % 3 != 2
+                        ? testing::RandomGamePosition(gen, 70 + static_cast<int>(gen() % 36))
+                        : testing::ScatteredPosition(gen, 2 + static_cast<int>(gen() % 12));
+    ExpectSettledKeepTheirOwner(b, 1 + static_cast<int>(gen() % 2), gen, settledSeen);
+  }
+  // Not vacuous: near the end many panels are settled.
+  EXPECT_GE(settledSeen, 300 * 10);
+}
+
+TEST(SettledPanels, AreThoseOnNoLineThroughAnEmptyCell) {
+  // Player 2 everywhere but one empty tip: only the cells on the tip's
+  // lines can still turn, and a placement there turns some of them.
+  for (Cell tip : kTipCells) {
+    Board b = testing::BoardWith(2, {{tip, kEmpty}});
+    const CellSet exposed = bits::Without(CellsOf(b, 2), solver::Settled(CellsOf(b, 2), CellsOf(b, kEmpty)));
+    int onLines = 0;
+    for (int d = 0; d < kDirections; ++d)
+      for (Cell x = StepFrom(tip, d); IsOnBoard(x); x = StepFrom(x, d)) {
+        EXPECT_TRUE(exposed.Has(x)) << "tip " << tip << ", direction " << d << ", cell " << x;
+        ++onLines;
+      }
+    EXPECT_GT(onLines, 0);
+    EXPECT_LT(exposed.Count(), kOnBoardCells - 1);
+    EXPECT_LE(exposed.Count(), onLines);
+  }
+}
+
+// Few panels of one side among many of the other, at 9 to 14 empty cells:
+// most nodes are settled by the panels that can no longer turn.
+TEST(Solver, MatchesTheReferenceWhereSettledPanelsDecide) {
+  testing::Differential check(301);
+  for (int i = 0; i < 30; ++i) check.LopsidedGamePosition(9, 14, 9 + i % 2);
+  for (int i = 0; i < 60; ++i) check.NearWipeOut(9 + i % 2, 6, 12);
+  EXPECT_GE(check.bigWins(), 10);
+  EXPECT_GE(check.opponentPasses(), 5);
+}
+
+}  // namespace
+}  // namespace lumovar
