@@ -9,6 +9,33 @@ namespace lumovar {
 
 using namespace fast;
 
+namespace {
+
+// Panels that can no longer turn bound the final difference: the side to
+// move cannot end above the board less twice the opponent's, nor below
+// twice its own less the board. True, with the bound in value, when that
+// settles a node searched with (floor, beta); the sets are worked out only
+// when even all of a side's panels would.
+inline bool SettledBound(const CellSet& own, const CellSet& opp, int ownCount,
+                         int oppCount, int floor, int beta, int& value) {
+  const bool mayFailLow = kOnBoardCells - 2 * oppCount <= floor;
+  const bool mayFailHigh = 2 * ownCount - kOnBoardCells >= beta;
+  if (!mayFailLow && !mayFailHigh) return false;
+  static const solver::LineReach& reach = solver::Reach();
+  const CellSet exposed = solver::Exposed(reach, Empties(own, opp));
+  if (mayFailLow) {
+    value = kOnBoardCells - 2 * bits::Without(opp, exposed).Count();
+    if (value <= floor) return true;
+  }
+  if (mayFailHigh) {
+    value = 2 * bits::Without(own, exposed).Count() - kOnBoardCells;
+    if (value >= beta) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
                       int beta, const CellSet* known, std::uint64_t knownKey) {
   const int empties = kOnBoardCells - p.count[0] - p.count[1];
@@ -16,27 +43,10 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  {
-    // Panels that can no longer turn bound the final difference: the side
-    // to move cannot end above the board less twice the opponent's, nor
-    // below twice its own less the board. Worth working out only when
-    // even all of a side's panels would settle the node.
-    const int ownPanels = p.count[side], oppPanels = p.count[side ^ 1];
-    const bool mayFailLow = kOnBoardCells - 2 * oppPanels <= floor;
-    const bool mayFailHigh = 2 * ownPanels - kOnBoardCells >= beta;
-    if (mayFailLow || mayFailHigh) {
-      static const solver::LineReach& reach = solver::Reach();
-      const CellSet exposed = solver::Exposed(reach, Empties(p.panels[0], p.panels[1]));
-      if (mayFailLow) {
-        const int upper = kOnBoardCells - 2 * bits::Without(p.panels[side ^ 1], exposed).Count();
-        if (upper <= floor) return upper;
-      }
-      if (mayFailHigh) {
-        const int lower = 2 * bits::Without(p.panels[side], exposed).Count() - kOnBoardCells;
-        if (lower >= beta) return lower;
-      }
-    }
-  }
+  int settled;
+  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
+                   floor, beta, settled))
+    return settled;
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   Cell hint = kNoCell;
@@ -51,16 +61,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   }
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
-  const CellSet moves =
-      known != nullptr ? *known
-      : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
-                           : bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) {
-    if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, 1, -beta, -alpha);
-  }
   int best = -kSentinel;
-  if (best >= beta) return best;
 
   // Searches one child; true when it settles the node.
   Cell bestMove = kNoCell;
@@ -87,6 +88,40 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     }
     return false;
   };
+  const auto pass = [&] {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+  };
+
+  // (A bound at or below the starting best ends the node at its first
+  // legal placement, which the listing below finds.)
+  if (known == nullptr && empties < kCountReplies && best < beta) {
+    // A few empty cells, taken in cell order after the remembered best:
+    // playing each one settles whether it is legal, so nothing is listed
+    // first.
+    Position q;
+    bool settles = hint != kNoCell && Play<false>(p, side, hint, q) && visit(q, hint, nullptr, 0);
+    // Only cells next to an opponent's panel can turn anything.
+    CellSet rest = Empties(own, opp) & bits::Neighbours(opp);
+    if (hint != kNoCell) rest = bits::Without(rest, bits::Single(hint));
+    for (int l = 0; l < 2 && !settles; ++l) {
+      for (bits::Word w = rest.part[l]; w != 0 && !settles; w &= w - 1) {
+        const Cell c = bits::CellAt(l, bits::LowestBit(w));
+        if (Play<false>(p, side, c, q)) settles = visit(q, c, nullptr, 0);
+      }
+    }
+    if (searched == 0) return pass();
+    Store(key, empties, floor, beta, best, bestMove, near);
+    return best;
+  }
+
+  const CellSet moves =
+      known != nullptr ? *known
+      : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
+                           : bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) return pass();
+  if (best >= beta) return best;
+
   // The remembered best placement goes first, before the others are even
   // listed: it settles most nodes alone.
   CellSet rest = moves;
