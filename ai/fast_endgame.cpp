@@ -43,10 +43,11 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  int settled;
-  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
-                   floor, beta, settled))
-    return settled;
+  if (known != nullptr && !known->Any()) {
+    // A pass, known from the parent: nothing is remembered for it.
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+  }
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   Cell hint = kNoCell;
@@ -59,6 +60,10 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (e.lower == e.upper) return e.lower;
     }
   }
+  int settled;
+  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
+                   floor, beta, settled))
+    return settled;
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
   int best = -kSentinel;
