@@ -98,16 +98,17 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     return -Solve(p, side ^ 1, 1, -beta, -alpha);
   };
 
-  // (A bound at or below the starting best ends the node at its first
-  // legal placement, which the listing below finds.)
+  // A few empty cells, taken in cell order after the remembered best:
+  // playing each one settles whether it is legal, so nothing is listed
+  // first. (When beta is at or below the starting best, the first legal
+  // placement ends the node; the listing below handles that.)
   if (known == nullptr && empties < kCountReplies && best < beta) {
-    // A few empty cells, taken in cell order after the remembered best:
-    // playing each one settles whether it is legal, so nothing is listed
-    // first.
+    const CellSet empty = Empties(own, opp);
     Position q;
-    bool settles = hint != kNoCell && Play<false>(p, side, hint, q) && visit(q, hint, nullptr, 0);
+    bool settles = hint != kNoCell && empty.Has(hint) && Play<false>(p, side, hint, q) &&
+                   visit(q, hint, nullptr, 0);
     // Only cells next to an opponent's panel can turn anything.
-    CellSet rest = Empties(own, opp) & bits::Neighbours(opp);
+    CellSet rest = empty & bits::Neighbours(opp);
     if (hint != kNoCell) rest = bits::Without(rest, bits::Single(hint));
     for (int l = 0; l < 2 && !settles; ++l) {
       for (bits::Word w = rest.part[l]; w != 0 && !settles; w &= w - 1) {
