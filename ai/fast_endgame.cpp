@@ -98,7 +98,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     return -Solve(p, side ^ 1, 1, -beta, -alpha);
   };
 
-  // A few empty cells, taken in cell order after the remembered best:
+  // Few empty cells, taken in cell order after the remembered best:
   // playing each one settles whether it is legal, so nothing is listed
   // first. (When beta is at or below the starting best, the first legal
   // placement ends the node; the listing below handles that.)
