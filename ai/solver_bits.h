@@ -9,8 +9,9 @@ namespace lumovar::solver {
 using bits::CellSet;
 using bits::Word;
 
-// By lattice and bit of a cell: every cell on one of its six rays, which is
-// every panel that a placement there could ever turn.
+// By lattice and bit of a cell: every cell of its six rays but each ray's
+// last, which is every panel that a placement there could ever turn (a
+// run turns only when a panel beyond it closes it).
 struct LineReach {
   CellSet byBit[2][bits::kLatticeBits];
 };
@@ -28,9 +29,9 @@ inline CellSet Exposed(const LineReach& reach, const CellSet& empty) {
   return exposed;
 }
 
-// The panels among panels that no placement from now on can turn: those on
-// no line through an empty cell. Cells only ever fill up, so no placement
-// can reach them later either.
+// The panels among panels that no placement from now on can turn: those
+// that no empty cell reaches with a cell beyond them to close the run.
+// Cells only ever fill up, so no placement can reach them later either.
 inline CellSet Settled(const CellSet& panels, const CellSet& empty) {
   return bits::Without(panels, Exposed(Reach(), empty));
 }

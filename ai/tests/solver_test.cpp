@@ -63,22 +63,33 @@ TEST(SettledPanels, NeverTurnForTheRestOfTheGame) {
   EXPECT_GE(settledSeen, 300 * 10);
 }
 
-TEST(SettledPanels, AreThoseOnNoLineThroughAnEmptyCell) {
-  // Player 2 everywhere but one empty tip: only the cells on the tip's
-  // lines can still turn, and a placement there turns some of them.
+TEST(SettledPanels, EndALineThroughTheOnlyEmptyCellButTurnBeforeItsEnd) {
+  // Player 2 everywhere but one empty tip and, along one ray from it, a
+  // panel of player 1 at the ray's end: player 1 placing at the tip turns
+  // the whole run up to it, which must not count as settled, while the
+  // ray's last cell has nothing beyond it to close a run.
+  int rays = 0;
   for (Cell tip : kTipCells) {
-    Board b = testing::BoardWith(2, {{tip, kEmpty}});
-    const CellSet exposed = bits::Without(CellsOf(b, 2), solver::Settled(CellsOf(b, 2), CellsOf(b, kEmpty)));
-    int onLines = 0;
-    for (int d = 0; d < kDirections; ++d)
-      for (Cell x = StepFrom(tip, d); IsOnBoard(x); x = StepFrom(x, d)) {
-        EXPECT_TRUE(exposed.Has(x)) << "tip " << tip << ", direction " << d << ", cell " << x;
-        ++onLines;
+    for (int d = 0; d < kDirections; ++d) {
+      std::vector<Cell> ray;
+      for (Cell x = StepFrom(tip, d); IsOnBoard(x); x = StepFrom(x, d)) ray.push_back(x);
+      if (ray.size() < 2) continue;
+      ++rays;
+      Board b = testing::BoardWith(2, {{tip, kEmpty}, {ray.back(), 1}});
+      const CellSet empty = CellsOf(b, kEmpty);
+      const CellSet settled1 = solver::Settled(CellsOf(b, 1), empty);
+      const CellSet settled2 = solver::Settled(CellsOf(b, 2), empty);
+      EXPECT_TRUE(settled1.Has(ray.back())) << "tip " << tip << ", direction " << d;
+      Board after = b;
+      PlaceAndFlip(tip, 1, after);
+      for (std::size_t i = 0; i + 1 < ray.size(); ++i) {
+        EXPECT_EQ(after[ray[i]], 1) << "tip " << tip << ", direction " << d;
+        EXPECT_FALSE(settled2.Has(ray[i])) << "tip " << tip << ", direction " << d
+                                           << ", cell " << ray[i];
       }
-    EXPECT_GT(onLines, 0);
-    EXPECT_LT(exposed.Count(), kOnBoardCells - 1);
-    EXPECT_LE(exposed.Count(), onLines);
+    }
   }
+  EXPECT_GE(rays, 6);
 }
 
 // Few panels of one side among many of the other, at 9 to 14 empty cells:
