@@ -182,6 +182,10 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  int settled;
+  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
+                   floor, beta, settled))
+    return settled;
   int best = -kSentinel;
   bool moved = false;
   const CellSet empty = Empties(p.panels[0], p.panels[1]);
