@@ -3,10 +3,38 @@
 
 #include "ai/fast_engine.h"
 #include "ai/fast_engine_parts.h"
+#include "ai/solver_bits.h"
 
 namespace lumovar {
 
 using namespace fast;
+
+namespace {
+
+// Panels that can no longer turn bound the final difference: the side to
+// move cannot end above the board less twice the opponent's, nor below
+// twice its own less the board. True, with the bound in value, when that
+// settles a node searched with (floor, beta); the sets are worked out only
+// when even all of a side's panels would.
+inline bool SettledBound(const CellSet& own, const CellSet& opp, int ownCount,
+                         int oppCount, int floor, int beta, int& value) {
+  const bool mayFailLow = kOnBoardCells - 2 * oppCount <= floor;
+  const bool mayFailHigh = 2 * ownCount - kOnBoardCells >= beta;
+  if (!mayFailLow && !mayFailHigh) return false;
+  static const solver::LineReach& reach = solver::Reach();
+  const CellSet exposed = solver::Exposed(reach, Empties(own, opp));
+  if (mayFailLow) {
+    value = kOnBoardCells - 2 * bits::Without(opp, exposed).Count();
+    if (value <= floor) return true;
+  }
+  if (mayFailHigh) {
+    value = 2 * bits::Without(own, exposed).Count() - kOnBoardCells;
+    if (value >= beta) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
                       int beta, const CellSet* known, std::uint64_t knownKey) {
@@ -15,6 +43,11 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  if (known != nullptr && !known->Any()) {
+    // A pass, known from the parent: nothing is remembered for it.
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+  }
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   Cell hint = kNoCell;
@@ -27,18 +60,13 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (e.lower == e.upper) return e.lower;
     }
   }
+  int settled;
+  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
+                   floor, beta, settled))
+    return settled;
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
-  const CellSet moves =
-      known != nullptr ? *known
-      : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
-                           : bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) {
-    if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, 1, -beta, -alpha);
-  }
   int best = -kSentinel;
-  if (best >= beta) return best;
 
   // Searches one child; true when it settles the node.
   Cell bestMove = kNoCell;
@@ -65,6 +93,41 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     }
     return false;
   };
+  const auto pass = [&] {
+    if (passed) return sign * (p.count[0] - p.count[1]);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+  };
+
+  // Few empty cells, taken in cell order after the remembered best:
+  // playing each one settles whether it is legal, so nothing is listed
+  // first. (When beta is at or below the starting best, the first legal
+  // placement ends the node; the listing below handles that.)
+  if (known == nullptr && empties < kCountReplies && best < beta) {
+    const CellSet empty = Empties(own, opp);
+    Position q;
+    bool settles = hint != kNoCell && empty.Has(hint) && Play<false>(p, side, hint, q) &&
+                   visit(q, hint, nullptr, 0);
+    // Only cells next to an opponent's panel can turn anything.
+    CellSet rest = empty & bits::Neighbours(opp);
+    if (hint != kNoCell) rest = bits::Without(rest, bits::Single(hint));
+    for (int l = 0; l < 2 && !settles; ++l) {
+      for (bits::Word w = rest.part[l]; w != 0 && !settles; w &= w - 1) {
+        const Cell c = bits::CellAt(l, bits::LowestBit(w));
+        if (Play<false>(p, side, c, q)) settles = visit(q, c, nullptr, 0);
+      }
+    }
+    if (searched == 0) return pass();
+    Store(key, empties, floor, beta, best, bestMove, near);
+    return best;
+  }
+
+  const CellSet moves =
+      known != nullptr ? *known
+      : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
+                           : bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any()) return pass();
+  if (best >= beta) return best;
+
   // The remembered best placement goes first, before the others are even
   // listed: it settles most nodes alone.
   CellSet rest = moves;
@@ -119,6 +182,10 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
+  int settled;
+  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
+                   floor, beta, settled))
+    return settled;
   int best = -kSentinel;
   bool moved = false;
   const CellSet empty = Empties(p.panels[0], p.panels[1]);

@@ -25,7 +25,9 @@
 // principal-variation search with a transposition table keyed without the
 // depth (the depth is stored, positions fix their own depth within one
 // iteration), move ordering, refutations remembered per depth, bit boards,
-// bounded leaf scores and, near the end, fewest-replies-first ordering.
+// bounded leaf scores and, near the end, fewest-replies-first ordering and
+// the bounds that panels which can no longer turn put on the final
+// difference.
 //
 // With two threads a helper thread scores root placements alongside the
 // caller's; each score depends only on the position and the root's best
@@ -35,7 +37,8 @@
 // Files: fast_engine.cpp holds the position, its scores and the
 // transposition table; fast_root.cpp the root loop, a root placement's own
 // loop and the helper thread; fast_midgame.cpp the depth-limited search;
-// fast_endgame.cpp the exact solver; fast_engine_parts.h what they share.
+// fast_endgame.cpp the exact solver, with its cell sets in solver_bits.h;
+// fast_engine_parts.h what they share.
 #pragma once
 
 #include <array>

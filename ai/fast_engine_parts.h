@@ -28,8 +28,10 @@ constexpr int kNearDepth = 2;
 // The solver's last plies try every empty cell in turn.
 constexpr int kSmallEndgame = 2;
 // From this many empty cells on, the solver orders placements by the
-// opponent's exact number of replies; below it keeps cell order.
-constexpr int kCountReplies = 5;
+// opponent's exact number of replies; below it keeps cell order and plays
+// the cells next to the opponent one by one instead of listing the legal
+// ones first.
+constexpr int kCountReplies = 8;
 // Up to this many empty cells, placements are found by trying the cells
 // next to the opponent one by one rather than by spreading along lines.
 constexpr int kFewEmpty = 12;
