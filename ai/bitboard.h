@@ -340,6 +340,93 @@ inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
   return moves & empty;
 }
 
+namespace detail {
+
+// One 128-bit word of each side, side by side: the low halves in one
+// vector, the high halves in another. SSE2's two-lane shifts then move
+// both words at once, so both sides' placements cost about one side's.
+typedef std::uint64_t Lanes __attribute__((vector_size(16)));
+struct Pair {
+  Lanes lo, hi;
+};
+
+inline Pair operator&(const Pair& a, const Pair& b) { return {a.lo & b.lo, a.hi & b.hi}; }
+inline Pair operator|(const Pair& a, const Pair& b) { return {a.lo | b.lo, a.hi | b.hi}; }
+
+template <int kShift>
+inline Pair ShiftPair(const Pair& w) {
+  static_assert(kShift > -64 && kShift < 64, "shifts stay within a half");
+  if constexpr (kShift > 0) {
+    return {w.lo << kShift, (w.hi << kShift) | (w.lo >> (64 - kShift))};
+  } else if constexpr (kShift < 0) {
+    return {(w.lo >> -kShift) | (w.hi << (64 + kShift)), w.hi >> -kShift};
+  } else {
+    return w;
+  }
+}
+
+inline bool AnyPair(const Pair& w) {
+  const Lanes x = w.lo | w.hi;
+  return (x[0] | x[1]) != 0;
+}
+
+// Spread and AddMoves on both sides at once.
+template <int kDirection>
+inline Pair SpreadPair(Pair reach, Pair run) {
+  constexpr int kPair = kTwoSteps[kDirection];
+  reach = reach | (run & ShiftPair<kPair>(reach));
+  run = run & ShiftPair<kPair>(run);
+  if (AnyPair(run)) {
+    reach = reach | (run & ShiftPair<2 * kPair>(reach));
+    run = run & ShiftPair<2 * kPair>(run);
+    if (AnyPair(run)) reach = reach | (run & ShiftPair<4 * kPair>(reach));
+  }
+  return reach;
+}
+
+template <int kDirection>
+inline void AddMovesPair(const Pair own[2], const Pair opp[2], Pair moves[2]) {
+  constexpr int kUpToDownShift = kUpToDown[kDirection];
+  constexpr int kDownToUpShift = kDownToUp[kDirection];
+  const Pair reachDown = SpreadPair<kDirection>(
+      own[kDown] | (opp[kDown] & ShiftPair<kUpToDownShift>(own[kUp])),
+      opp[kDown] & ShiftPair<kUpToDownShift>(opp[kUp]));
+  moves[kUp] = moves[kUp] | ShiftPair<kDownToUpShift>(reachDown & opp[kDown]);
+  const Pair reachUp = SpreadPair<kDirection>(
+      own[kUp] | (opp[kUp] & ShiftPair<kDownToUpShift>(own[kDown])),
+      opp[kUp] & ShiftPair<kDownToUpShift>(opp[kDown]));
+  moves[kDown] = moves[kDown] | ShiftPair<kUpToDownShift>(reachUp & opp[kUp]);
+}
+
+}  // namespace detail
+
+// LegalMoves for both sides of one position: first's placements against
+// second into firstMoves, second's against first into secondMoves.
+inline void LegalMovesOfBoth(const CellSet& first, const CellSet& second,
+                             const CellSet& empty, CellSet& firstMoves,
+                             CellSet& secondMoves) {
+  using detail::Lanes;
+  using detail::Pair;
+  Pair a[2], b[2];
+  for (int l = 0; l < 2; ++l) {
+    a[l] = {Lanes{Low(first.part[l]), Low(second.part[l])},
+            Lanes{High(first.part[l]), High(second.part[l])}};
+    b[l] = {Lanes{Low(second.part[l]), Low(first.part[l])},
+            Lanes{High(second.part[l]), High(first.part[l])}};
+  }
+  Pair moves[2] = {{Lanes{0, 0}, Lanes{0, 0}}, {Lanes{0, 0}, Lanes{0, 0}}};
+  detail::AddMovesPair<0>(a, b, moves);
+  detail::AddMovesPair<1>(a, b, moves);
+  detail::AddMovesPair<2>(a, b, moves);
+  detail::AddMovesPair<3>(a, b, moves);
+  detail::AddMovesPair<4>(a, b, moves);
+  detail::AddMovesPair<5>(a, b, moves);
+  for (int l = 0; l < 2; ++l) {
+    firstMoves.part[l] = ((Word{moves[l].hi[0]} << 64) | moves[l].lo[0]) & empty.part[l];
+    secondMoves.part[l] = ((Word{moves[l].hi[1]} << 64) | moves[l].lo[1]) & empty.part[l];
+  }
+}
+
 // What a placement at an empty cell turns: the panels, their number and
 // the sum of their positional weights (no panels when it is illegal).
 struct Turned {

@@ -87,6 +87,11 @@ TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
           << FormatPosition(b) << " player " << player;
       ASSERT_EQ(bits::LegalMovesAmong(own, opp, empty), legal)
           << FormatPosition(b) << " player " << player;
+      CellSet mine, theirs;
+      bits::LegalMovesOfBoth(own, opp, empty, mine, theirs);
+      ASSERT_EQ(mine, legal) << FormatPosition(b) << " player " << player;
+      ASSERT_EQ(theirs, bits::LegalMoves(opp, own, empty))
+          << FormatPosition(b) << " player " << player;
     }
   }
 }
