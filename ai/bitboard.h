@@ -158,6 +158,7 @@ using RunWeights = std::array<std::array<std::int16_t, kLongestLine + 1>, kDirec
 
 struct CellTable {
   std::array<std::array<std::int16_t, kLatticeBits>, 2> cellAt{};
+  std::array<std::int8_t, kSlots> bitOf{};  // LatticeBit of on-board cells
   CellSet onBoard;
   std::array<std::array<Ray, kDirections>, kSlots> rays{};
   std::array<RunWeights, kSlots> runWeights{};
@@ -231,13 +232,13 @@ inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
 // when the stopper is the mover's panel and the run is not empty. (Walking
 // the line cell by cell from a byte list, and testing each ray's first cell
 // from a small table before reading the ray, both ran more instructions.)
+// The caller has checked that the first cell is the opponent's.
 template <int kDirection>
 __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, const CellSet& own,
                      const CellSet& opp, CellSet& flips) {
   constexpr int kPair = kTwoSteps[kDirection] > 0 ? kTwoSteps[kDirection]
                                                   : -kTwoSteps[kDirection];
   const int other = lattice ^ 1;
-  if ((opp.part[other] & ray.first) == 0) return 0;
   const Word oddStop = ray.odd & ~opp.part[other];
   const Word evenStop = ray.even & ~opp.part[lattice];
   if (kTwoSteps[kDirection] > 0) {
@@ -275,13 +276,13 @@ __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, 
   }
 }
 
-// Whether a placement at cell turns anything along one direction.
+// Whether a placement at cell turns anything along one direction; the
+// caller has checked that the first cell is the opponent's.
 template <int kDirection>
 __attribute__((always_inline)) inline bool Captures(const Ray& ray, int lattice,
                                                     const CellSet& own,
                                                     const CellSet& opp) {
   const int other = lattice ^ 1;
-  if ((opp.part[other] & ray.first) == 0) return false;
   const Word oddStop = ray.odd & ~opp.part[other];
   const Word evenStop = ray.even & ~opp.part[lattice];
   if (kTwoSteps[kDirection] > 0) {
@@ -298,18 +299,49 @@ __attribute__((always_inline)) inline bool Captures(const Ray& ray, int lattice,
   return ((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) != 0;
 }
 
+// Which of a cell's three neighbours are the opponent's, read with one
+// shift: two directions that leave the cell across the same side share
+// that neighbour as their first cell, so each bit opens two directions.
+// From a down cell the neighbours lie at bits b - 9 (directions 0 and 1),
+// b - 1 (4 and 5) and b (2 and 3) of the up lattice; from an up cell at
+// b (5 and 0), b + 1 (1 and 2) and b + 9 (3 and 4) of the down lattice.
+// The word is moved up first so that b - 9 is never a negative shift.
+template <int kLattice>
+inline unsigned OpposingNeighbours(int bit, const CellSet& opp) {
+  constexpr int kBase = kLattice == kDown ? 16 - 9 : 16;
+  return static_cast<unsigned>(Low((opp.part[kLattice ^ 1] << 16) >> (bit + kBase)));
+}
+// Bits of OpposingNeighbours for each pair of directions.
+constexpr int kSideBit[2][3] = {{0, 9, 8},   // down: 0-1, 2-3, 4-5
+                                {0, 1, 9}};  // up: 5-0, 1-2, 3-4
+
+template <int kLattice>
+inline bool CanPlaceFrom(Cell cell, const CellSet& own, const CellSet& opp) {
+  const unsigned near = OpposingNeighbours<kLattice>(kCells.bitOf[cell], opp);
+  const auto& rays = kCells.rays[cell];
+  constexpr const int* kBit = kSideBit[kLattice];
+  if (kLattice == kDown) {
+    return (((near >> kBit[0]) & 1) != 0 && (Captures<0>(rays[0], kLattice, own, opp) ||
+                                             Captures<1>(rays[1], kLattice, own, opp))) ||
+           (((near >> kBit[1]) & 1) != 0 && (Captures<2>(rays[2], kLattice, own, opp) ||
+                                             Captures<3>(rays[3], kLattice, own, opp))) ||
+           (((near >> kBit[2]) & 1) != 0 && (Captures<4>(rays[4], kLattice, own, opp) ||
+                                             Captures<5>(rays[5], kLattice, own, opp)));
+  }
+  return (((near >> kBit[0]) & 1) != 0 && (Captures<5>(rays[5], kLattice, own, opp) ||
+                                           Captures<0>(rays[0], kLattice, own, opp))) ||
+         (((near >> kBit[1]) & 1) != 0 && (Captures<1>(rays[1], kLattice, own, opp) ||
+                                           Captures<2>(rays[2], kLattice, own, opp))) ||
+         (((near >> kBit[2]) & 1) != 0 && (Captures<3>(rays[3], kLattice, own, opp) ||
+                                           Captures<4>(rays[4], kLattice, own, opp)));
+}
+
 }  // namespace detail
 
 // Whether the owner of own may place at the empty cell.
 inline bool CanPlace(Cell cell, const CellSet& own, const CellSet& opp) {
-  const auto& rays = kCells.rays[cell];
-  const int lattice = LatticeOf(cell);
-  return detail::Captures<0>(rays[0], lattice, own, opp) ||
-         detail::Captures<1>(rays[1], lattice, own, opp) ||
-         detail::Captures<2>(rays[2], lattice, own, opp) ||
-         detail::Captures<3>(rays[3], lattice, own, opp) ||
-         detail::Captures<4>(rays[4], lattice, own, opp) ||
-         detail::Captures<5>(rays[5], lattice, own, opp);
+  return LatticeOf(cell) == kDown ? detail::CanPlaceFrom<kDown>(cell, own, opp)
+                                  : detail::CanPlaceFrom<kUp>(cell, own, opp);
 }
 
 // LegalMoves by trying each candidate cell: cheaper when few cells are
@@ -439,35 +471,69 @@ namespace detail {
 
 // The turned panels (when kSets), their number, and with kWeighted the sum
 // of their positional weights.
-template <bool kSets, bool kWeighted>
-__attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
-                                                  const CellSet& opp) {
+template <bool kSets, bool kWeighted, int kLattice>
+__attribute__((always_inline)) inline Turned TurnFrom(Cell cell, const CellSet& own,
+                                                      const CellSet& opp) {
+  const unsigned near = OpposingNeighbours<kLattice>(kCells.bitOf[cell], opp);
   const auto& rays = kCells.rays[cell];
-  const int lattice = LatticeOf(cell);
+  constexpr const int* kBit = kSideBit[kLattice];
   Turned t{CellSet{}, 0, 0};
-  const int r0 = AddFlips<0>(rays[0], lattice, own, opp, t.panels);
-  const int r1 = AddFlips<1>(rays[1], lattice, own, opp, t.panels);
-  const int r2 = AddFlips<2>(rays[2], lattice, own, opp, t.panels);
-  const int r3 = AddFlips<3>(rays[3], lattice, own, opp, t.panels);
-  const int r4 = AddFlips<4>(rays[4], lattice, own, opp, t.panels);
-  const int r5 = AddFlips<5>(rays[5], lattice, own, opp, t.panels);
+  int r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0;
+  if (kLattice == kDown) {
+    if ((near >> kBit[0]) & 1) {
+      r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
+      r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
+    }
+    if ((near >> kBit[1]) & 1) {
+      r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
+      r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
+    }
+    if ((near >> kBit[2]) & 1) {
+      r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
+      r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
+    }
+  } else {
+    if ((near >> kBit[0]) & 1) {
+      r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
+      r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
+    }
+    if ((near >> kBit[1]) & 1) {
+      r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
+      r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
+    }
+    if ((near >> kBit[2]) & 1) {
+      r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
+      r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
+    }
+  }
   // Two directions that leave the cell across the same side share their
   // first cell, which turns once even when both runs turn: directions 0-1,
   // 2-3 and 4-5 from a down cell, 1-2, 3-4 and 5-0 from an up cell.
-  const int a = (r0 != 0) & (r1 != 0), b = (r2 != 0) & (r3 != 0), c = (r4 != 0) & (r5 != 0);
-  const int d = (r1 != 0) & (r2 != 0), e = (r3 != 0) & (r4 != 0), f = (r5 != 0) & (r0 != 0);
-  const int shared = lattice == kDown ? a + b + c : d + e + f;
+  int shared, sharedWeight = 0;
+  const auto& w = kCells.runWeights[cell];
+  if (kLattice == kDown) {
+    const int a = (r0 != 0) & (r1 != 0), b = (r2 != 0) & (r3 != 0), c = (r4 != 0) & (r5 != 0);
+    shared = a + b + c;
+    if constexpr (kWeighted) sharedWeight = a * w[0][1] + b * w[2][1] + c * w[4][1];
+  } else {
+    const int d = (r1 != 0) & (r2 != 0), e = (r3 != 0) & (r4 != 0), f = (r5 != 0) & (r0 != 0);
+    shared = d + e + f;
+    if constexpr (kWeighted) sharedWeight = d * w[1][1] + e * w[3][1] + f * w[5][1];
+  }
   t.count = r0 + r1 + r2 + r3 + r4 + r5 - shared;
   if constexpr (kWeighted) {
-    const auto& w = kCells.runWeights[cell];
-    const int sharedWeight = lattice == kDown
-                                 ? a * w[0][1] + b * w[2][1] + c * w[4][1]
-                                 : d * w[1][1] + e * w[3][1] + f * w[5][1];
     t.weight = w[0][r0] + w[1][r1] + w[2][r2] + w[3][r3] + w[4][r4] + w[5][r5] -
                sharedWeight;
   }
   if constexpr (!kSets) t.panels = CellSet{};  // lets the sets go unbuilt
   return t;
+}
+
+template <bool kSets, bool kWeighted>
+__attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
+                                                  const CellSet& opp) {
+  return LatticeOf(cell) == kDown ? TurnFrom<kSets, kWeighted, kDown>(cell, own, opp)
+                                  : TurnFrom<kSets, kWeighted, kUp>(cell, own, opp);
 }
 
 }  // namespace detail
@@ -489,16 +555,7 @@ inline int CountFlips(Cell cell, const CellSet& own, const CellSet& opp) {
 // The opponent's panels that a placement at the empty cell would turn;
 // empty when the placement is illegal.
 inline CellSet Flips(Cell cell, const CellSet& own, const CellSet& opp) {
-  const auto& rays = kCells.rays[cell];
-  const int lattice = LatticeOf(cell);
-  CellSet flips{};
-  detail::AddFlips<0>(rays[0], lattice, own, opp, flips);
-  detail::AddFlips<1>(rays[1], lattice, own, opp, flips);
-  detail::AddFlips<2>(rays[2], lattice, own, opp, flips);
-  detail::AddFlips<3>(rays[3], lattice, own, opp, flips);
-  detail::AddFlips<4>(rays[4], lattice, own, opp, flips);
-  detail::AddFlips<5>(rays[5], lattice, own, opp, flips);
-  return flips;
+  return detail::Turn<true, false>(cell, own, opp).panels;
 }
 
 }  // namespace lumovar::bits
