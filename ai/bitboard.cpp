@@ -31,7 +31,6 @@ CellTable MakeCellTable() {
   for (Cell c = 0; c < kSlots; ++c) {
     if (!IsOnBoard(c)) continue;
     t.cellAt[LatticeOf(c)][LatticeBit(c)] = static_cast<std::int16_t>(c);
-    t.bitOf[c] = static_cast<std::int8_t>(LatticeBit(c));
     t.onBoard.Add(c);
     for (int d = 0; d < kDirections; ++d) {
       t.rays[c][d] = MakeRay(c, d);

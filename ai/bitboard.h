@@ -35,6 +35,20 @@ constexpr int LatticeBit(Cell cell) {
   return row * kStride + (col - row - LatticeOf(cell)) / 2 + kOrigin;
 }
 
+// LatticeBit of every slot, read from a table: the
+// division by the row length costs more than the load.
+struct BitTable {
+  std::int8_t bit[kSlots];
+};
+constexpr BitTable MakeBitTable() {
+  BitTable t{};
+  for (Cell c = 0; c < kSlots; ++c)
+    t.bit[c] = static_cast<std::int8_t>(LatticeBit(c));
+  return t;
+}
+inline constexpr BitTable kBitOf = MakeBitTable();
+inline int BitOf(Cell cell) { return kBitOf.bit[cell]; }
+
 // Shift of the down lattice into the up lattice, and of the up lattice into
 // the down lattice, for one step in each direction. Two steps are the same
 // shift, their sum, from either lattice.
@@ -91,9 +105,9 @@ struct CellSet {
   bool Any() const { return (part[0] | part[1]) != 0; }
   // cell must be on board, here and in Add.
   bool Has(Cell cell) const {
-    return ((part[LatticeOf(cell)] >> LatticeBit(cell)) & 1) != 0;
+    return ((part[LatticeOf(cell)] >> BitOf(cell)) & 1) != 0;
   }
-  void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << LatticeBit(cell); }
+  void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << BitOf(cell); }
   int Count() const {
     // Four words of byte counts add up to at most 32 per byte.
     return SumBytes(ByteCounts(Low(part[0])) + ByteCounts(High(part[0])) +
@@ -158,7 +172,6 @@ using RunWeights = std::array<std::array<std::int16_t, kLongestLine + 1>, kDirec
 
 struct CellTable {
   std::array<std::array<std::int16_t, kLatticeBits>, 2> cellAt{};
-  std::array<std::int8_t, kSlots> bitOf{};  // LatticeBit of on-board cells
   CellSet onBoard;
   std::array<std::array<Ray, kDirections>, kSlots> rays{};
   std::array<RunWeights, kSlots> runWeights{};
@@ -317,7 +330,7 @@ constexpr int kSideBit[2][3] = {{0, 9, 8},   // down: 0-1, 2-3, 4-5
 
 template <int kLattice>
 inline bool CanPlaceFrom(Cell cell, const CellSet& own, const CellSet& opp) {
-  const unsigned near = OpposingNeighbours<kLattice>(kCells.bitOf[cell], opp);
+  const unsigned near = OpposingNeighbours<kLattice>(BitOf(cell), opp);
   const auto& rays = kCells.rays[cell];
   constexpr const int* kBit = kSideBit[kLattice];
   if (kLattice == kDown) {
@@ -474,7 +487,7 @@ namespace detail {
 template <bool kSets, bool kWeighted, int kLattice>
 __attribute__((always_inline)) inline Turned TurnFrom(Cell cell, const CellSet& own,
                                                       const CellSet& opp) {
-  const unsigned near = OpposingNeighbours<kLattice>(kCells.bitOf[cell], opp);
+  const unsigned near = OpposingNeighbours<kLattice>(BitOf(cell), opp);
   const auto& rays = kCells.rays[cell];
   constexpr const int* kBit = kSideBit[kLattice];
   Turned t{CellSet{}, 0, 0};
