@@ -12,6 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/board.h"
 
@@ -109,9 +113,27 @@ struct CellSet {
   }
   void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << BitOf(cell); }
   int Count() const {
+#if defined(__SSE2__)
+    // Byte counts of both lattices side by side in one vector, then
+    // SSE2's sum of absolute differences against zero adds up each half's
+    // bytes.
+    typedef std::uint64_t Lanes __attribute__((vector_size(16)));
+    Lanes down, up;
+    std::memcpy(&down, &part[0], sizeof down);
+    std::memcpy(&up, &part[1], sizeof up);
+    const auto bytes = [](Lanes w) {
+      w -= (w >> 1) & 0x5555555555555555ULL;
+      w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+      return (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    };
+    const __m128i sums = _mm_sad_epu8(reinterpret_cast<__m128i>(bytes(down) + bytes(up)),
+                                      _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+#else
     // Four words of byte counts add up to at most 32 per byte.
     return SumBytes(ByteCounts(Low(part[0])) + ByteCounts(High(part[0])) +
                     ByteCounts(Low(part[1])) + ByteCounts(High(part[1])));
+#endif
   }
 
   CellSet& operator|=(const CellSet& o) {
