@@ -513,52 +513,48 @@ __attribute__((always_inline)) inline Turned TurnFrom(Cell cell, const CellSet& 
   const auto& rays = kCells.rays[cell];
   constexpr const int* kBit = kSideBit[kLattice];
   Turned t{CellSet{}, 0, 0};
-  int r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0;
-  if (kLattice == kDown) {
-    if ((near >> kBit[0]) & 1) {
-      r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
-      r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
-    }
-    if ((near >> kBit[1]) & 1) {
-      r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
-      r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
-    }
-    if ((near >> kBit[2]) & 1) {
-      r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
-      r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
-    }
-  } else {
-    if ((near >> kBit[0]) & 1) {
-      r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
-      r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
-    }
-    if ((near >> kBit[1]) & 1) {
-      r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
-      r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
-    }
-    if ((near >> kBit[2]) & 1) {
-      r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
-      r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
-    }
-  }
+  const auto& w = kCells.runWeights[cell];
   // Two directions that leave the cell across the same side share their
   // first cell, which turns once even when both runs turn: directions 0-1,
-  // 2-3 and 4-5 from a down cell, 1-2, 3-4 and 5-0 from an up cell.
-  int shared, sharedWeight = 0;
-  const auto& w = kCells.runWeights[cell];
+  // 2-3 and 4-5 from a down cell, 5-0, 1-2 and 3-4 from an up cell. Only
+  // the pairs whose first cell is the opponent's are counted and weighed.
+  const auto add = [&](int a, int ra, int b, int rb) {
+    const int shared = (ra != 0) & (rb != 0);
+    t.count += ra + rb - shared;
+    if constexpr (kWeighted) t.weight += w[a][ra] + w[b][rb] - shared * w[a][1];
+  };
   if (kLattice == kDown) {
-    const int a = (r0 != 0) & (r1 != 0), b = (r2 != 0) & (r3 != 0), c = (r4 != 0) & (r5 != 0);
-    shared = a + b + c;
-    if constexpr (kWeighted) sharedWeight = a * w[0][1] + b * w[2][1] + c * w[4][1];
+    if ((near >> kBit[0]) & 1) {
+      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
+      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
+      add(0, r0, 1, r1);
+    }
+    if ((near >> kBit[1]) & 1) {
+      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
+      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
+      add(2, r2, 3, r3);
+    }
+    if ((near >> kBit[2]) & 1) {
+      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
+      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
+      add(4, r4, 5, r5);
+    }
   } else {
-    const int d = (r1 != 0) & (r2 != 0), e = (r3 != 0) & (r4 != 0), f = (r5 != 0) & (r0 != 0);
-    shared = d + e + f;
-    if constexpr (kWeighted) sharedWeight = d * w[1][1] + e * w[3][1] + f * w[5][1];
-  }
-  t.count = r0 + r1 + r2 + r3 + r4 + r5 - shared;
-  if constexpr (kWeighted) {
-    t.weight = w[0][r0] + w[1][r1] + w[2][r2] + w[3][r3] + w[4][r4] + w[5][r5] -
-               sharedWeight;
+    if ((near >> kBit[0]) & 1) {
+      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
+      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
+      add(5, r5, 0, r0);
+    }
+    if ((near >> kBit[1]) & 1) {
+      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
+      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
+      add(1, r1, 2, r2);
+    }
+    if ((near >> kBit[2]) & 1) {
+      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
+      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
+      add(3, r3, 4, r4);
+    }
   }
   if constexpr (!kSets) t.panels = CellSet{};  // lets the sets go unbuilt
   return t;
