@@ -224,39 +224,90 @@ inline void ForEachCell(CellSet s, F&& f) {
 
 namespace detail {
 
-// Spreads reach along runs of run cells within one lattice, in strides of
-// two, four and eight steps; runs longer than three are rare, so the longer
-// strides are skipped when no such run exists.
+// Two 128-bit words side by side (both sides' words of one lattice, or one
+// side's words of both lattices): the low halves in one vector, the high
+// halves in another. SSE2's two-lane shifts then move both words at once,
+// for about the instructions of one.
+typedef std::uint64_t Lanes __attribute__((vector_size(16)));
+struct Pair {
+  Lanes lo, hi;
+};
+
+inline Pair operator&(const Pair& a, const Pair& b) { return {a.lo & b.lo, a.hi & b.hi}; }
+inline Pair operator|(const Pair& a, const Pair& b) { return {a.lo | b.lo, a.hi | b.hi}; }
+
+template <int kShift>
+inline Pair ShiftPair(const Pair& w) {
+  static_assert(kShift > -64 && kShift < 64, "shifts stay within a half");
+  if constexpr (kShift > 0) {
+    return {w.lo << kShift, (w.hi << kShift) | (w.lo >> (64 - kShift))};
+  } else if constexpr (kShift < 0) {
+    return {(w.lo >> -kShift) | (w.hi << (64 + kShift)), w.hi >> -kShift};
+  } else {
+    return w;
+  }
+}
+
+inline bool AnyPair(const Pair& w) {
+  const Lanes x = w.lo | w.hi;
+  return (x[0] | x[1]) != 0;
+}
+
+// Spreads reach along runs of run cells within each lattice, in strides
+// of two, four and eight steps; runs longer than three are rare, so the
+// longer strides are skipped when no such run exists.
 template <int kDirection>
-inline Word Spread(Word reach, Word run) {
+inline Pair SpreadPair(Pair reach, Pair run) {
   constexpr int kPair = kTwoSteps[kDirection];
-  reach |= run & Shift<kPair>(reach);
-  run &= Shift<kPair>(run);
-  if (run != 0) {
-    reach |= run & Shift<2 * kPair>(reach);
-    run &= Shift<2 * kPair>(run);
-    if (run != 0) reach |= run & Shift<4 * kPair>(reach);
+  reach = reach | (run & ShiftPair<kPair>(reach));
+  run = run & ShiftPair<kPair>(run);
+  if (AnyPair(run)) {
+    reach = reach | (run & ShiftPair<2 * kPair>(reach));
+    run = run & ShiftPair<2 * kPair>(run);
+    if (AnyPair(run)) reach = reach | (run & ShiftPair<4 * kPair>(reach));
   }
   return reach;
 }
 
+// Spreads the mover's panels along runs of the opponent's panels; the cell
+// after a reached opponent panel closes a placement if it is empty (the
+// caller masks with the empty cells). After the first step the spreading
+// stays within each lattice. Here for both sides at once: own and opp by
+// lattice, each with one side in each lane.
 template <int kDirection>
-inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
-  // Spread the mover's panels along runs of the opponent's panels; the cell
-  // after a reached opponent panel closes a placement if it is empty (the
-  // caller masks with the empty cells). After the first step the spreading
-  // stays within each lattice, so the two are done one after the other.
+inline void AddMovesPair(const Pair own[2], const Pair opp[2], Pair moves[2]) {
+  constexpr int kUpToDownShift = kUpToDown[kDirection];
+  constexpr int kDownToUpShift = kDownToUp[kDirection];
+  const Pair reachDown = SpreadPair<kDirection>(
+      own[kDown] | (opp[kDown] & ShiftPair<kUpToDownShift>(own[kUp])),
+      opp[kDown] & ShiftPair<kUpToDownShift>(opp[kUp]));
+  moves[kUp] = moves[kUp] | ShiftPair<kDownToUpShift>(reachDown & opp[kDown]);
+  const Pair reachUp = SpreadPair<kDirection>(
+      own[kUp] | (opp[kUp] & ShiftPair<kDownToUpShift>(own[kDown])),
+      opp[kUp] & ShiftPair<kDownToUpShift>(opp[kDown]));
+  moves[kDown] = moves[kDown] | ShiftPair<kUpToDownShift>(reachUp & opp[kUp]);
+}
+
+inline Pair PackLattices(Word down, Word up) {
+  return {Lanes{Low(down), Low(up)}, Lanes{High(down), High(up)}};
+}
+
+// The same for one side, with the two lattices in the lanes for the
+// spreading, whose shifts they share.
+template <int kDirection>
+inline void AddMovesPacked(const CellSet& own, const CellSet& opp, CellSet& moves) {
   constexpr int kUpToDownShift = kUpToDown[kDirection];
   constexpr int kDownToUpShift = kDownToUp[kDirection];
   const Word oppDown = opp.part[kDown];
   const Word oppUp = opp.part[kUp];
-  const Word reachDown = Spread<kDirection>(
-      own.part[kDown] | (oppDown & Shift<kUpToDownShift>(own.part[kUp])),
-      oppDown & Shift<kUpToDownShift>(oppUp));
+  const Pair reach = SpreadPair<kDirection>(
+      PackLattices(own.part[kDown] | (oppDown & Shift<kUpToDownShift>(own.part[kUp])),
+                   own.part[kUp] | (oppUp & Shift<kDownToUpShift>(own.part[kDown]))),
+      PackLattices(oppDown & Shift<kUpToDownShift>(oppUp),
+                   oppUp & Shift<kDownToUpShift>(oppDown)));
+  const Word reachDown = (Word{reach.hi[0]} << 64) | reach.lo[0];
+  const Word reachUp = (Word{reach.hi[1]} << 64) | reach.lo[1];
   moves.part[kUp] |= Shift<kDownToUpShift>(reachDown & oppDown);
-  const Word reachUp = Spread<kDirection>(
-      own.part[kUp] | (oppUp & Shift<kDownToUpShift>(own.part[kDown])),
-      oppUp & Shift<kDownToUpShift>(oppDown));
   moves.part[kDown] |= Shift<kUpToDownShift>(reachUp & oppUp);
 }
 
@@ -398,74 +449,14 @@ inline CellSet LegalMovesAmong(const CellSet& own, const CellSet& opp,
 inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
                           const CellSet& empty) {
   CellSet moves{};
-  detail::AddMoves<0>(own, opp, moves);
-  detail::AddMoves<1>(own, opp, moves);
-  detail::AddMoves<2>(own, opp, moves);
-  detail::AddMoves<3>(own, opp, moves);
-  detail::AddMoves<4>(own, opp, moves);
-  detail::AddMoves<5>(own, opp, moves);
+  detail::AddMovesPacked<0>(own, opp, moves);
+  detail::AddMovesPacked<1>(own, opp, moves);
+  detail::AddMovesPacked<2>(own, opp, moves);
+  detail::AddMovesPacked<3>(own, opp, moves);
+  detail::AddMovesPacked<4>(own, opp, moves);
+  detail::AddMovesPacked<5>(own, opp, moves);
   return moves & empty;
 }
-
-namespace detail {
-
-// One 128-bit word of each side, side by side: the low halves in one
-// vector, the high halves in another. SSE2's two-lane shifts then move
-// both words at once, so both sides' placements cost about one side's.
-typedef std::uint64_t Lanes __attribute__((vector_size(16)));
-struct Pair {
-  Lanes lo, hi;
-};
-
-inline Pair operator&(const Pair& a, const Pair& b) { return {a.lo & b.lo, a.hi & b.hi}; }
-inline Pair operator|(const Pair& a, const Pair& b) { return {a.lo | b.lo, a.hi | b.hi}; }
-
-template <int kShift>
-inline Pair ShiftPair(const Pair& w) {
-  static_assert(kShift > -64 && kShift < 64, "shifts stay within a half");
-  if constexpr (kShift > 0) {
-    return {w.lo << kShift, (w.hi << kShift) | (w.lo >> (64 - kShift))};
-  } else if constexpr (kShift < 0) {
-    return {(w.lo >> -kShift) | (w.hi << (64 + kShift)), w.hi >> -kShift};
-  } else {
-    return w;
-  }
-}
-
-inline bool AnyPair(const Pair& w) {
-  const Lanes x = w.lo | w.hi;
-  return (x[0] | x[1]) != 0;
-}
-
-// Spread and AddMoves on both sides at once.
-template <int kDirection>
-inline Pair SpreadPair(Pair reach, Pair run) {
-  constexpr int kPair = kTwoSteps[kDirection];
-  reach = reach | (run & ShiftPair<kPair>(reach));
-  run = run & ShiftPair<kPair>(run);
-  if (AnyPair(run)) {
-    reach = reach | (run & ShiftPair<2 * kPair>(reach));
-    run = run & ShiftPair<2 * kPair>(run);
-    if (AnyPair(run)) reach = reach | (run & ShiftPair<4 * kPair>(reach));
-  }
-  return reach;
-}
-
-template <int kDirection>
-inline void AddMovesPair(const Pair own[2], const Pair opp[2], Pair moves[2]) {
-  constexpr int kUpToDownShift = kUpToDown[kDirection];
-  constexpr int kDownToUpShift = kDownToUp[kDirection];
-  const Pair reachDown = SpreadPair<kDirection>(
-      own[kDown] | (opp[kDown] & ShiftPair<kUpToDownShift>(own[kUp])),
-      opp[kDown] & ShiftPair<kUpToDownShift>(opp[kUp]));
-  moves[kUp] = moves[kUp] | ShiftPair<kDownToUpShift>(reachDown & opp[kDown]);
-  const Pair reachUp = SpreadPair<kDirection>(
-      own[kUp] | (opp[kUp] & ShiftPair<kDownToUpShift>(own[kDown])),
-      opp[kUp] & ShiftPair<kDownToUpShift>(opp[kDown]));
-  moves[kDown] = moves[kDown] | ShiftPair<kUpToDownShift>(reachUp & opp[kUp]);
-}
-
-}  // namespace detail
 
 // LegalMoves for both sides of one position: first's placements against
 // second into firstMoves, second's against first into secondMoves.
