@@ -12,6 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/board.h"
 
@@ -34,6 +38,20 @@ constexpr int LatticeBit(Cell cell) {
   const int col = cell % kColumns;
   return row * kStride + (col - row - LatticeOf(cell)) / 2 + kOrigin;
 }
+
+// LatticeBit of every slot, read from a table: the
+// division by the row length costs more than the load.
+struct BitTable {
+  std::int8_t bit[kSlots];
+};
+constexpr BitTable MakeBitTable() {
+  BitTable t{};
+  for (Cell c = 0; c < kSlots; ++c)
+    t.bit[c] = static_cast<std::int8_t>(LatticeBit(c));
+  return t;
+}
+inline constexpr BitTable kBitOf = MakeBitTable();
+inline int BitOf(Cell cell) { return kBitOf.bit[cell]; }
 
 // Shift of the down lattice into the up lattice, and of the up lattice into
 // the down lattice, for one step in each direction. Two steps are the same
@@ -91,13 +109,31 @@ struct CellSet {
   bool Any() const { return (part[0] | part[1]) != 0; }
   // cell must be on board, here and in Add.
   bool Has(Cell cell) const {
-    return ((part[LatticeOf(cell)] >> LatticeBit(cell)) & 1) != 0;
+    return ((part[LatticeOf(cell)] >> BitOf(cell)) & 1) != 0;
   }
-  void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << LatticeBit(cell); }
+  void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << BitOf(cell); }
   int Count() const {
+#if defined(__SSE2__)
+    // Byte counts of both lattices side by side in one vector, then
+    // SSE2's sum of absolute differences against zero adds up each half's
+    // bytes.
+    typedef std::uint64_t Lanes __attribute__((vector_size(16)));
+    Lanes down, up;
+    std::memcpy(&down, &part[0], sizeof down);
+    std::memcpy(&up, &part[1], sizeof up);
+    const auto bytes = [](Lanes w) {
+      w -= (w >> 1) & 0x5555555555555555ULL;
+      w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+      return (w + (w >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    };
+    const __m128i sums = _mm_sad_epu8(reinterpret_cast<__m128i>(bytes(down) + bytes(up)),
+                                      _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+#else
     // Four words of byte counts add up to at most 32 per byte.
     return SumBytes(ByteCounts(Low(part[0])) + ByteCounts(High(part[0])) +
                     ByteCounts(Low(part[1])) + ByteCounts(High(part[1])));
+#endif
   }
 
   CellSet& operator|=(const CellSet& o) {
@@ -188,39 +224,90 @@ inline void ForEachCell(CellSet s, F&& f) {
 
 namespace detail {
 
-// Spreads reach along runs of run cells within one lattice, in strides of
-// two, four and eight steps; runs longer than three are rare, so the longer
-// strides are skipped when no such run exists.
+// Two 128-bit words side by side (both sides' words of one lattice, or one
+// side's words of both lattices): the low halves in one vector, the high
+// halves in another. SSE2's two-lane shifts then move both words at once,
+// for about the instructions of one.
+typedef std::uint64_t Lanes __attribute__((vector_size(16)));
+struct Pair {
+  Lanes lo, hi;
+};
+
+inline Pair operator&(const Pair& a, const Pair& b) { return {a.lo & b.lo, a.hi & b.hi}; }
+inline Pair operator|(const Pair& a, const Pair& b) { return {a.lo | b.lo, a.hi | b.hi}; }
+
+template <int kShift>
+inline Pair ShiftPair(const Pair& w) {
+  static_assert(kShift > -64 && kShift < 64, "shifts stay within a half");
+  if constexpr (kShift > 0) {
+    return {w.lo << kShift, (w.hi << kShift) | (w.lo >> (64 - kShift))};
+  } else if constexpr (kShift < 0) {
+    return {(w.lo >> -kShift) | (w.hi << (64 + kShift)), w.hi >> -kShift};
+  } else {
+    return w;
+  }
+}
+
+inline bool AnyPair(const Pair& w) {
+  const Lanes x = w.lo | w.hi;
+  return (x[0] | x[1]) != 0;
+}
+
+// Spreads reach along runs of run cells within each lattice, in strides
+// of two, four and eight steps; runs longer than three are rare, so the
+// longer strides are skipped when no such run exists.
 template <int kDirection>
-inline Word Spread(Word reach, Word run) {
+inline Pair SpreadPair(Pair reach, Pair run) {
   constexpr int kPair = kTwoSteps[kDirection];
-  reach |= run & Shift<kPair>(reach);
-  run &= Shift<kPair>(run);
-  if (run != 0) {
-    reach |= run & Shift<2 * kPair>(reach);
-    run &= Shift<2 * kPair>(run);
-    if (run != 0) reach |= run & Shift<4 * kPair>(reach);
+  reach = reach | (run & ShiftPair<kPair>(reach));
+  run = run & ShiftPair<kPair>(run);
+  if (AnyPair(run)) {
+    reach = reach | (run & ShiftPair<2 * kPair>(reach));
+    run = run & ShiftPair<2 * kPair>(run);
+    if (AnyPair(run)) reach = reach | (run & ShiftPair<4 * kPair>(reach));
   }
   return reach;
 }
 
+// Spreads the mover's panels along runs of the opponent's panels; the cell
+// after a reached opponent panel closes a placement if it is empty (the
+// caller masks with the empty cells). After the first step the spreading
+// stays within each lattice. Here for both sides at once: own and opp by
+// lattice, each with one side in each lane.
 template <int kDirection>
-inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
-  // Spread the mover's panels along runs of the opponent's panels; the cell
-  // after a reached opponent panel closes a placement if it is empty (the
-  // caller masks with the empty cells). After the first step the spreading
-  // stays within each lattice, so the two are done one after the other.
+inline void AddMovesPair(const Pair own[2], const Pair opp[2], Pair moves[2]) {
+  constexpr int kUpToDownShift = kUpToDown[kDirection];
+  constexpr int kDownToUpShift = kDownToUp[kDirection];
+  const Pair reachDown = SpreadPair<kDirection>(
+      own[kDown] | (opp[kDown] & ShiftPair<kUpToDownShift>(own[kUp])),
+      opp[kDown] & ShiftPair<kUpToDownShift>(opp[kUp]));
+  moves[kUp] = moves[kUp] | ShiftPair<kDownToUpShift>(reachDown & opp[kDown]);
+  const Pair reachUp = SpreadPair<kDirection>(
+      own[kUp] | (opp[kUp] & ShiftPair<kDownToUpShift>(own[kDown])),
+      opp[kUp] & ShiftPair<kDownToUpShift>(opp[kDown]));
+  moves[kDown] = moves[kDown] | ShiftPair<kUpToDownShift>(reachUp & opp[kUp]);
+}
+
+inline Pair PackLattices(Word down, Word up) {
+  return {Lanes{Low(down), Low(up)}, Lanes{High(down), High(up)}};
+}
+
+// The same for one side, with the two lattices in the lanes for the
+// spreading, whose shifts they share.
+template <int kDirection>
+inline void AddMovesPacked(const CellSet& own, const CellSet& opp, CellSet& moves) {
   constexpr int kUpToDownShift = kUpToDown[kDirection];
   constexpr int kDownToUpShift = kDownToUp[kDirection];
   const Word oppDown = opp.part[kDown];
   const Word oppUp = opp.part[kUp];
-  const Word reachDown = Spread<kDirection>(
-      own.part[kDown] | (oppDown & Shift<kUpToDownShift>(own.part[kUp])),
-      oppDown & Shift<kUpToDownShift>(oppUp));
+  const Pair reach = SpreadPair<kDirection>(
+      PackLattices(own.part[kDown] | (oppDown & Shift<kUpToDownShift>(own.part[kUp])),
+                   own.part[kUp] | (oppUp & Shift<kDownToUpShift>(own.part[kDown]))),
+      PackLattices(oppDown & Shift<kUpToDownShift>(oppUp),
+                   oppUp & Shift<kDownToUpShift>(oppDown)));
+  const Word reachDown = (Word{reach.hi[0]} << 64) | reach.lo[0];
+  const Word reachUp = (Word{reach.hi[1]} << 64) | reach.lo[1];
   moves.part[kUp] |= Shift<kDownToUpShift>(reachDown & oppDown);
-  const Word reachUp = Spread<kDirection>(
-      own.part[kUp] | (oppUp & Shift<kDownToUpShift>(own.part[kDown])),
-      oppUp & Shift<kDownToUpShift>(oppDown));
   moves.part[kDown] |= Shift<kUpToDownShift>(reachUp & oppUp);
 }
 
@@ -231,13 +318,13 @@ inline void AddMoves(const CellSet& own, const CellSet& opp, CellSet& moves) {
 // when the stopper is the mover's panel and the run is not empty. (Walking
 // the line cell by cell from a byte list, and testing each ray's first cell
 // from a small table before reading the ray, both ran more instructions.)
+// The caller has checked that the first cell is the opponent's.
 template <int kDirection>
 __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, const CellSet& own,
                      const CellSet& opp, CellSet& flips) {
   constexpr int kPair = kTwoSteps[kDirection] > 0 ? kTwoSteps[kDirection]
                                                   : -kTwoSteps[kDirection];
   const int other = lattice ^ 1;
-  if ((opp.part[other] & ray.first) == 0) return 0;
   const Word oddStop = ray.odd & ~opp.part[other];
   const Word evenStop = ray.even & ~opp.part[lattice];
   if (kTwoSteps[kDirection] > 0) {
@@ -275,13 +362,13 @@ __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, 
   }
 }
 
-// Whether a placement at cell turns anything along one direction.
+// Whether a placement at cell turns anything along one direction; the
+// caller has checked that the first cell is the opponent's.
 template <int kDirection>
 __attribute__((always_inline)) inline bool Captures(const Ray& ray, int lattice,
                                                     const CellSet& own,
                                                     const CellSet& opp) {
   const int other = lattice ^ 1;
-  if ((opp.part[other] & ray.first) == 0) return false;
   const Word oddStop = ray.odd & ~opp.part[other];
   const Word evenStop = ray.even & ~opp.part[lattice];
   if (kTwoSteps[kDirection] > 0) {
@@ -298,18 +385,49 @@ __attribute__((always_inline)) inline bool Captures(const Ray& ray, int lattice,
   return ((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) != 0;
 }
 
+// Which of a cell's three neighbours are the opponent's, read with one
+// shift: two directions that leave the cell across the same side share
+// that neighbour as their first cell, so each bit opens two directions.
+// From a down cell the neighbours lie at bits b - 9 (directions 0 and 1),
+// b - 1 (4 and 5) and b (2 and 3) of the up lattice; from an up cell at
+// b (5 and 0), b + 1 (1 and 2) and b + 9 (3 and 4) of the down lattice.
+// The word is moved up first so that b - 9 is never a negative shift.
+template <int kLattice>
+inline unsigned OpposingNeighbours(int bit, const CellSet& opp) {
+  constexpr int kBase = kLattice == kDown ? 16 - 9 : 16;
+  return static_cast<unsigned>(Low((opp.part[kLattice ^ 1] << 16) >> (bit + kBase)));
+}
+// Bits of OpposingNeighbours for each pair of directions.
+constexpr int kSideBit[2][3] = {{0, 9, 8},   // down: 0-1, 2-3, 4-5
+                                {0, 1, 9}};  // up: 5-0, 1-2, 3-4
+
+template <int kLattice>
+inline bool CanPlaceFrom(Cell cell, const CellSet& own, const CellSet& opp) {
+  const unsigned near = OpposingNeighbours<kLattice>(BitOf(cell), opp);
+  const auto& rays = kCells.rays[cell];
+  constexpr const int* kBit = kSideBit[kLattice];
+  if (kLattice == kDown) {
+    return (((near >> kBit[0]) & 1) != 0 && (Captures<0>(rays[0], kLattice, own, opp) ||
+                                             Captures<1>(rays[1], kLattice, own, opp))) ||
+           (((near >> kBit[1]) & 1) != 0 && (Captures<2>(rays[2], kLattice, own, opp) ||
+                                             Captures<3>(rays[3], kLattice, own, opp))) ||
+           (((near >> kBit[2]) & 1) != 0 && (Captures<4>(rays[4], kLattice, own, opp) ||
+                                             Captures<5>(rays[5], kLattice, own, opp)));
+  }
+  return (((near >> kBit[0]) & 1) != 0 && (Captures<5>(rays[5], kLattice, own, opp) ||
+                                           Captures<0>(rays[0], kLattice, own, opp))) ||
+         (((near >> kBit[1]) & 1) != 0 && (Captures<1>(rays[1], kLattice, own, opp) ||
+                                           Captures<2>(rays[2], kLattice, own, opp))) ||
+         (((near >> kBit[2]) & 1) != 0 && (Captures<3>(rays[3], kLattice, own, opp) ||
+                                           Captures<4>(rays[4], kLattice, own, opp)));
+}
+
 }  // namespace detail
 
 // Whether the owner of own may place at the empty cell.
 inline bool CanPlace(Cell cell, const CellSet& own, const CellSet& opp) {
-  const auto& rays = kCells.rays[cell];
-  const int lattice = LatticeOf(cell);
-  return detail::Captures<0>(rays[0], lattice, own, opp) ||
-         detail::Captures<1>(rays[1], lattice, own, opp) ||
-         detail::Captures<2>(rays[2], lattice, own, opp) ||
-         detail::Captures<3>(rays[3], lattice, own, opp) ||
-         detail::Captures<4>(rays[4], lattice, own, opp) ||
-         detail::Captures<5>(rays[5], lattice, own, opp);
+  return LatticeOf(cell) == kDown ? detail::CanPlaceFrom<kDown>(cell, own, opp)
+                                  : detail::CanPlaceFrom<kUp>(cell, own, opp);
 }
 
 // LegalMoves by trying each candidate cell: cheaper when few cells are
@@ -331,13 +449,40 @@ inline CellSet LegalMovesAmong(const CellSet& own, const CellSet& opp,
 inline CellSet LegalMoves(const CellSet& own, const CellSet& opp,
                           const CellSet& empty) {
   CellSet moves{};
-  detail::AddMoves<0>(own, opp, moves);
-  detail::AddMoves<1>(own, opp, moves);
-  detail::AddMoves<2>(own, opp, moves);
-  detail::AddMoves<3>(own, opp, moves);
-  detail::AddMoves<4>(own, opp, moves);
-  detail::AddMoves<5>(own, opp, moves);
+  detail::AddMovesPacked<0>(own, opp, moves);
+  detail::AddMovesPacked<1>(own, opp, moves);
+  detail::AddMovesPacked<2>(own, opp, moves);
+  detail::AddMovesPacked<3>(own, opp, moves);
+  detail::AddMovesPacked<4>(own, opp, moves);
+  detail::AddMovesPacked<5>(own, opp, moves);
   return moves & empty;
+}
+
+// LegalMoves for both sides of one position: first's placements against
+// second into firstMoves, second's against first into secondMoves.
+inline void LegalMovesOfBoth(const CellSet& first, const CellSet& second,
+                             const CellSet& empty, CellSet& firstMoves,
+                             CellSet& secondMoves) {
+  using detail::Lanes;
+  using detail::Pair;
+  Pair a[2], b[2];
+  for (int l = 0; l < 2; ++l) {
+    a[l] = {Lanes{Low(first.part[l]), Low(second.part[l])},
+            Lanes{High(first.part[l]), High(second.part[l])}};
+    b[l] = {Lanes{Low(second.part[l]), Low(first.part[l])},
+            Lanes{High(second.part[l]), High(first.part[l])}};
+  }
+  Pair moves[2] = {{Lanes{0, 0}, Lanes{0, 0}}, {Lanes{0, 0}, Lanes{0, 0}}};
+  detail::AddMovesPair<0>(a, b, moves);
+  detail::AddMovesPair<1>(a, b, moves);
+  detail::AddMovesPair<2>(a, b, moves);
+  detail::AddMovesPair<3>(a, b, moves);
+  detail::AddMovesPair<4>(a, b, moves);
+  detail::AddMovesPair<5>(a, b, moves);
+  for (int l = 0; l < 2; ++l) {
+    firstMoves.part[l] = ((Word{moves[l].hi[0]} << 64) | moves[l].lo[0]) & empty.part[l];
+    secondMoves.part[l] = ((Word{moves[l].hi[1]} << 64) | moves[l].lo[1]) & empty.part[l];
+  }
 }
 
 // What a placement at an empty cell turns: the panels, their number and
@@ -352,35 +497,65 @@ namespace detail {
 
 // The turned panels (when kSets), their number, and with kWeighted the sum
 // of their positional weights.
-template <bool kSets, bool kWeighted>
-__attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
-                                                  const CellSet& opp) {
+template <bool kSets, bool kWeighted, int kLattice>
+__attribute__((always_inline)) inline Turned TurnFrom(Cell cell, const CellSet& own,
+                                                      const CellSet& opp) {
+  const unsigned near = OpposingNeighbours<kLattice>(BitOf(cell), opp);
   const auto& rays = kCells.rays[cell];
-  const int lattice = LatticeOf(cell);
+  constexpr const int* kBit = kSideBit[kLattice];
   Turned t{CellSet{}, 0, 0};
-  const int r0 = AddFlips<0>(rays[0], lattice, own, opp, t.panels);
-  const int r1 = AddFlips<1>(rays[1], lattice, own, opp, t.panels);
-  const int r2 = AddFlips<2>(rays[2], lattice, own, opp, t.panels);
-  const int r3 = AddFlips<3>(rays[3], lattice, own, opp, t.panels);
-  const int r4 = AddFlips<4>(rays[4], lattice, own, opp, t.panels);
-  const int r5 = AddFlips<5>(rays[5], lattice, own, opp, t.panels);
+  const auto& w = kCells.runWeights[cell];
   // Two directions that leave the cell across the same side share their
   // first cell, which turns once even when both runs turn: directions 0-1,
-  // 2-3 and 4-5 from a down cell, 1-2, 3-4 and 5-0 from an up cell.
-  const int a = (r0 != 0) & (r1 != 0), b = (r2 != 0) & (r3 != 0), c = (r4 != 0) & (r5 != 0);
-  const int d = (r1 != 0) & (r2 != 0), e = (r3 != 0) & (r4 != 0), f = (r5 != 0) & (r0 != 0);
-  const int shared = lattice == kDown ? a + b + c : d + e + f;
-  t.count = r0 + r1 + r2 + r3 + r4 + r5 - shared;
-  if constexpr (kWeighted) {
-    const auto& w = kCells.runWeights[cell];
-    const int sharedWeight = lattice == kDown
-                                 ? a * w[0][1] + b * w[2][1] + c * w[4][1]
-                                 : d * w[1][1] + e * w[3][1] + f * w[5][1];
-    t.weight = w[0][r0] + w[1][r1] + w[2][r2] + w[3][r3] + w[4][r4] + w[5][r5] -
-               sharedWeight;
+  // 2-3 and 4-5 from a down cell, 5-0, 1-2 and 3-4 from an up cell. Only
+  // the pairs whose first cell is the opponent's are counted and weighed.
+  const auto add = [&](int a, int ra, int b, int rb) {
+    const int shared = (ra != 0) & (rb != 0);
+    t.count += ra + rb - shared;
+    if constexpr (kWeighted) t.weight += w[a][ra] + w[b][rb] - shared * w[a][1];
+  };
+  if (kLattice == kDown) {
+    if ((near >> kBit[0]) & 1) {
+      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
+      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
+      add(0, r0, 1, r1);
+    }
+    if ((near >> kBit[1]) & 1) {
+      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
+      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
+      add(2, r2, 3, r3);
+    }
+    if ((near >> kBit[2]) & 1) {
+      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
+      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
+      add(4, r4, 5, r5);
+    }
+  } else {
+    if ((near >> kBit[0]) & 1) {
+      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
+      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
+      add(5, r5, 0, r0);
+    }
+    if ((near >> kBit[1]) & 1) {
+      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
+      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
+      add(1, r1, 2, r2);
+    }
+    if ((near >> kBit[2]) & 1) {
+      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
+      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
+      add(3, r3, 4, r4);
+    }
   }
   if constexpr (!kSets) t.panels = CellSet{};  // lets the sets go unbuilt
   return t;
+}
+
+template <bool kSets, bool kWeighted>
+__attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
+                                                  const CellSet& opp) {
+  return LatticeOf(cell) == kDown ? TurnFrom<kSets, kWeighted, kDown>(cell, own, opp)
+                                  : TurnFrom<kSets, kWeighted, kUp>(cell, own, opp);
 }
 
 }  // namespace detail
@@ -402,16 +577,7 @@ inline int CountFlips(Cell cell, const CellSet& own, const CellSet& opp) {
 // The opponent's panels that a placement at the empty cell would turn;
 // empty when the placement is illegal.
 inline CellSet Flips(Cell cell, const CellSet& own, const CellSet& opp) {
-  const auto& rays = kCells.rays[cell];
-  const int lattice = LatticeOf(cell);
-  CellSet flips{};
-  detail::AddFlips<0>(rays[0], lattice, own, opp, flips);
-  detail::AddFlips<1>(rays[1], lattice, own, opp, flips);
-  detail::AddFlips<2>(rays[2], lattice, own, opp, flips);
-  detail::AddFlips<3>(rays[3], lattice, own, opp, flips);
-  detail::AddFlips<4>(rays[4], lattice, own, opp, flips);
-  detail::AddFlips<5>(rays[5], lattice, own, opp, flips);
-  return flips;
+  return detail::Turn<true, false>(cell, own, opp).panels;
 }
 
 }  // namespace lumovar::bits

@@ -182,8 +182,10 @@ int FastEngine::Evaluate(const Position& p) const {
   const CellSet& first = p.panels[0];
   const CellSet& second = p.panels[1];
   const CellSet counted = Empties(first, second) & kTables.weighted;
-  const int m1 = bits::LegalMoves(first, second, counted).Count();
-  const int m2 = bits::LegalMoves(second, first, counted).Count();
+  CellSet moves1, moves2;
+  bits::LegalMovesOfBoth(first, second, counted, moves1, moves2);
+  const int m1 = moves1.Count();
+  const int m2 = moves2.Count();
   return mobilityWeight_ * (m1 - m2) + StaticScore(p);
 }
 

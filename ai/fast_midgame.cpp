@@ -123,39 +123,69 @@ int FastEngine::SearchLeaves(const Position& p, int side, int passed,
   // and an upper bound below.
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  const CellSet candidates =
-      Empties(p.panels[0], p.panels[1]) & bits::Neighbours(p.panels[side ^ 1]);
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet candidates = Empties(own, opp) & bits::Neighbours(opp);
+  // A placement only takes the opponent's panels and fills one empty cell,
+  // so no child gives the mover more placements than there are weighted
+  // candidates here: a ceiling for every child at once, which settles most
+  // of them before their panels are even worked out.
+  const int reach = mobilityWeight_ * (candidates & kTables.weighted).Count();
   int best = -kSentinel;
   bool moved = false;
   Position child;
-  // Scores one child; true when it settles the node.
+  // Scores one child; true when it settles the node. Its panels are only
+  // put together when a score needs them.
   const auto visit = [&](Cell cell) {
-    if (!Play<true>(p, side, cell, child)) return false;
+    const bits::Turned t = bits::FlipsCounted(cell, own, opp);
+    if (t.count == 0) return false;
     if (!moved) {
       moved = true;
       if (best >= beta) return true;
     }
     CountNode();
+    CellSet changed = t.panels;
+    changed.Add(cell);
+    child.count[side] = p.count[side] + t.count + 1;
+    child.count[side ^ 1] = p.count[side ^ 1] - t.count;
+    child.positional = p.positional + sign * (cellWeight[cell] + 2 * t.weight);
+    const bool tipsChange = (changed & kTables.tipZone).Any();
+    const auto build = [&]() {
+      child.panels[side] = own | changed;
+      child.panels[side ^ 1] = bits::Without(opp, t.panels);
+    };
     int v = TerminalScore(child, 0);
     if (v != kNotTerminal) {
       v *= sign;
     } else {
+      if (tipsChange) {
+        build();
+        child.tips = TipTerm(child);
+      } else {
+        child.tips = p.tips;
+      }
+      v = sign * StaticScore(child);
       // The mobility term lies between minus the opponent's ceiling and
       // the mover's ceiling; when either end settles the question the
       // count itself is not needed.
-      v = sign * StaticScore(child);
-      const CellSet counted =
-          Empties(child.panels[0], child.panels[1]) & kTables.weighted;
-      const int ceiling = v + mobilityWeight_ *
-          (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
-      int bottom;
-      if (ceiling <= std::max(floor, best)) {
-        v = ceiling;
-      } else if ((bottom = v - mobilityWeight_ *
-                     (counted & bits::Neighbours(child.panels[side])).Count()) >= beta) {
-        v = bottom;
+      const int top = std::max(floor, best);
+      if (v + reach <= top) {
+        v += reach;
       } else {
-        v = sign * Evaluate(child);
+        if (!tipsChange) build();
+        const CellSet counted =
+            Empties(child.panels[0], child.panels[1]) & kTables.weighted;
+        const int ceiling = v + mobilityWeight_ *
+            (counted & bits::Neighbours(child.panels[side ^ 1])).Count();
+        int bottom;
+        if (ceiling <= top) {
+          v = ceiling;
+        } else if ((bottom = v - mobilityWeight_ *
+                       (counted & bits::Neighbours(child.panels[side])).Count()) >= beta) {
+          v = bottom;
+        } else {
+          v = sign * Evaluate(child);
+        }
       }
     }
     if (v > best) {

@@ -4,6 +4,10 @@
 // positions, passes and positions without a legal placement.
 #include "fast_engine_test.h"
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ai/bitboard.h"
@@ -50,6 +54,21 @@ TEST(CellSet, StepsFollowTheDirectionTable) {
   EXPECT_EQ(bits::OnBoard().Count(), kOnBoardCells);
 }
 
+TEST(CellSet, CountsEveryCellOnce) {
+  // Sets of every size, with cells in all four 64-bit words.
+  std::mt19937 gen(11);
+  std::vector<Cell> cells;
+  for (Cell c = 0; c < kSlots; ++c)
+    if (IsOnBoard(c)) cells.push_back(c);
+  for (int round = 0; round < 400; ++round) {
+    std::shuffle(cells.begin(), cells.end(), gen);
+    const int size = round % (kOnBoardCells + 1);
+    CellSet s{};
+    for (int i = 0; i < size; ++i) s.Add(cells[i]);
+    ASSERT_EQ(s.Count(), size) << "round " << round;
+  }
+}
+
 TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
   std::mt19937 gen(5);
   for (int round = 0; round < 600; ++round) {
@@ -86,6 +105,11 @@ TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
       ASSERT_EQ(bits::LegalMoves(own, opp, empty), legal)
           << FormatPosition(b) << " player " << player;
       ASSERT_EQ(bits::LegalMovesAmong(own, opp, empty), legal)
+          << FormatPosition(b) << " player " << player;
+      CellSet mine, theirs;
+      bits::LegalMovesOfBoth(own, opp, empty, mine, theirs);
+      ASSERT_EQ(mine, legal) << FormatPosition(b) << " player " << player;
+      ASSERT_EQ(theirs, bits::LegalMoves(opp, own, empty))
           << FormatPosition(b) << " player " << player;
     }
   }
