@@ -195,9 +195,6 @@ void Application::SetIcon(std::function<std::vector<std::uint32_t>(int size)> dr
 
 void Application::CreateForm(Form& form) {
   Impl& im = *impl_;
-  form.Create();
-  im.form = &form;
-  im.host = std::make_unique<FormHost>(form, [] { return static_cast<std::int64_t>(SDL_GetTicks64()); });
   // Not resizable: SDL then gives the window manager a minimum and maximum
   // size equal to the client size, so it can be neither resized nor maximised.
   im.window = SDL_CreateWindow(form.caption().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -205,12 +202,14 @@ void Application::CreateForm(Form& form) {
   if (!im.window) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(im.window, form.clientWidth(), form.clientHeight());
   SDL_SetWindowMaximumSize(im.window, form.clientWidth(), form.clientHeight());
-  im.Present(false);
+  // The window appears as soon as the window system can map it, and its
+  // first picture, drawn next, goes up a few milliseconds later; cursors and
+  // icon, which are not part of the picture, follow it.
   SDL_ShowWindow(im.window);
-  // What was drawn before the window was mapped is not kept everywhere (X
-  // keeps nothing), so the picture goes up again at once, ahead of the
-  // cursors and the icon, which are not part of it.
-  SDL_UpdateWindowSurface(im.window);
+  form.Create();
+  im.form = &form;
+  im.host = std::make_unique<FormHost>(form, [] { return static_cast<std::int64_t>(SDL_GetTicks64()); });
+  im.Present(true);
   im.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   im.hourGlass = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   CursorImage art = DrawAppStartCursor();

@@ -31,8 +31,9 @@ class Application {
   // is drawn and applied right after the window is first shown.
   void SetIcon(std::function<std::vector<std::uint32_t>(int size)> draw, int size);
 
-  // Runs the form's creation handler and opens its window (throws
-  // std::runtime_error when the window cannot be made).
+  // Opens and shows the form's window, then runs the form's creation handler
+  // and puts up its first picture (throws std::runtime_error when the window
+  // cannot be made).
   void CreateForm(Form& form);
   // Shows the form's events to it until it has closed.
   void Run();
