@@ -79,7 +79,8 @@ struct FastEngine::RootJob {
   int rem = 0;
   bool solve = false;
   std::atomic<int> next{0};   // the next placement to claim
-  std::atomic<int> bound{0};  // the best taken so far
+  std::atomic<int> bound{0};  // the best taken so far, or a guess at it
+  int firstBound = 0;         // the pass's starting best, for placement 0
   // By root-list index.
   std::array<std::atomic<int>, kOnBoardCells> status{};
   std::array<int, kOnBoardCells> value{};

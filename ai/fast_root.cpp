@@ -19,6 +19,21 @@ constexpr int kIllegal = 1;
 constexpr int kBounded = 2;  // scored against the bound it was claimed with
 constexpr int kFixed = 3;    // the game ends there: no bound involved
 
+// Whether v, a root placement's score against bound `used`, is also its
+// score against `best`. A score is the value of the first reply (in
+// root-list order) that passes the bound, or the placement's exact value
+// when none does. For player 1, whose placements are worth more when
+// greater, a reply passes a bound when it is worth less. Against a lower
+// bound than best, a score is exact when at least best, and then stands;
+// against a higher one, a passing reply worth less than best passes best
+// too, after replies that passed neither, and an exact score above the
+// bound stands as well. Player 2 mirrors this.
+bool StillHolds(int side, int used, int best, int v) {
+  if (used == best) return true;
+  if (side == 0) return used < best ? v >= best : (v < best || v >= used);
+  return used > best ? v <= best : (v > best || v <= used);
+}
+
 }  // namespace
 
 // A root child's loop keeps the reference's exact best and stops at the
@@ -168,14 +183,14 @@ void FastEngine::RootPassAlone(int side, int n, int rem, bool solve, int best) {
 }
 
 // The root placements are claimed one at a time by this thread and the
-// helper, each scored against the best known when it is claimed (the
-// helper's first one against none: then its score is the placement's exact
-// value, which often stands). This thread takes the scores in root-list
-// order, as the single loop would: a score whose bound is not the best of
-// the placements before it is scored again against that best, unless it is
-// at least as good as that best (once the root list is sorted the best
-// rarely changes after the first placement, so this is rare but in the
-// solver's single pass).
+// helper, each scored against the best known when it is claimed. Until the
+// first placement is scored there is none: after an earlier iteration the
+// helper then takes that iteration's best as a guess, else the starting
+// best (its score then is the placement's exact value, which often stands).
+// This thread takes the scores in root-list order, as the single loop
+// would, and scores a placement again against the best of the placements
+// before it unless its score, got with another bound, is the one that best
+// would give too (see StillHolds).
 void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best) {
   RootJob& job = *job_;
   job.side = side;
@@ -183,7 +198,10 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   job.rem = rem;
   job.solve = solve;
   for (int i = 0; i < n; ++i) job.status[i].store(kPending, std::memory_order_relaxed);
-  job.bound.store(best, std::memory_order_relaxed);
+  // The list is sorted by the last iteration's scores, whose best is near
+  // this one's; the solver's single pass has no such guess.
+  job.firstBound = best;
+  job.bound.store(solve ? best : state_->rootScores[0], std::memory_order_relaxed);
   job.next.store(0, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -198,11 +216,7 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
       if (status == kPending) return;
       if (status == kIllegal) continue;
       int v = job.value[frontier];
-      // A score at least as good as the best was not cut short by its
-      // (weaker) bound: it is the placement's exact value, which the loop
-      // would store with this bound too.
-      const bool stillGood = side == 0 ? v >= best : v <= best;
-      if (status == kBounded && job.usedBound[frontier] != best && !stillGood) {
+      if (status == kBounded && !StillHolds(side, job.usedBound[frontier], best, v)) {
         bool bounded;
         ScoreRootChild(frontier, side, rem, solve, best, v, bounded);
       }
@@ -230,7 +244,7 @@ void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
   for (;;) {
     const int i = job.next.fetch_add(1, std::memory_order_relaxed);
     if (i >= job.n) return;
-    const int bound = job.bound.load(std::memory_order_relaxed);
+    const int bound = i == 0 ? job.firstBound : job.bound.load(std::memory_order_relaxed);
     int v;
     bool bounded;
     int status = kIllegal;
