@@ -20,12 +20,7 @@ namespace {
 
 using bits::CellSet;
 
-CellSet PanelsOf(const Board& b, Owner o) {
-  CellSet s{};
-  for (Cell c = 0; c < kSlots; ++c)
-    if (b[c] == o) s.Add(c);
-  return s;
-}
+using testing::CellsOf;
 
 TEST(CellSet, StepsFollowTheDirectionTable) {
   const auto step = [](int d, const CellSet& s) {
@@ -75,8 +70,8 @@ TEST(CellSet, MovesAndFlipsAgreeWithTheGameRules) {
     const Board b = round % 3 == 0
                         ? testing::ScatteredPosition(gen, 10 + round % 60)
                         : testing::RandomGamePosition(gen, gen() % 106);
-    const CellSet panels[2] = {PanelsOf(b, 1), PanelsOf(b, 2)};
-    const CellSet empty = PanelsOf(b, kEmpty);
+    const CellSet panels[2] = {CellsOf(b, 1), CellsOf(b, 2)};
+    const CellSet empty = CellsOf(b, kEmpty);
     for (int player = 1; player <= 2; ++player) {
       const CellSet& own = panels[player - 1];
       const CellSet& opp = panels[2 - player];

@@ -9,12 +9,21 @@
 #include <random>
 #include <vector>
 
+#include "ai/bitboard.h"
 #include "ai/computer_player.h"
 #include "board/notation.h"
 #include "board/rules.h"
 #include "test_positions.h"
 
 namespace lumovar::testing {
+
+// The cells of b that hold o, as a bit board.
+inline bits::CellSet CellsOf(const Board& b, Owner o) {
+  bits::CellSet s{};
+  for (Cell c = 0; c < kSlots; ++c)
+    if (b[c] == o) s.Add(c);
+  return s;
+}
 
 class Differential {
  public:

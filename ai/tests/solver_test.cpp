@@ -15,12 +15,7 @@ namespace {
 
 using bits::CellSet;
 
-CellSet CellsOf(const Board& b, Owner o) {
-  CellSet s{};
-  for (Cell c = 0; c < kSlots; ++c)
-    if (b[c] == o) s.Add(c);
-  return s;
-}
+using testing::CellsOf;
 
 // Plays random placements (with passes) to the end of the game and checks
 // after each one that every settled panel still has its owner.
