@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "ai/evaluate.h"
 #include "ai/fast_engine_parts.h"
 #include "ai/weights.h"
@@ -89,20 +93,49 @@ int FastEngine::DefaultThreads() {
   return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
-// Zeroed entries are empty ones. calloc of blocks this large maps fresh zero
-// pages instead of writing them all.
-FastEngine::Entry* FastEngine::TableMemory::Allocate(std::size_t entries) {
+// Zeroed entries are empty ones, and fresh pages from the system are zero.
+// On Linux the large table lies on 2 MiB pages where the system allows
+// them: the table is probed at random, and with small pages nearly every
+// probe missed the address cache, and a search's first touches took
+// thousands of page faults.
+std::unique_ptr<FastEngine::Entry[], FastEngine::TableMemory> FastEngine::AllocateTable(
+    std::size_t entries) {
+  const std::size_t bytes = entries * sizeof(Entry);
+#ifdef __linux__
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (bytes % kHugePage == 0) {
+    void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    // Keep the aligned part only.
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned != start) munmap(mapped, aligned - start);
+    if (aligned + bytes != start + bytes + kHugePage)
+      munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return {reinterpret_cast<Entry*>(aligned), TableMemory{bytes}};
+  }
+#endif
   void* table = std::calloc(entries, sizeof(Entry));
   if (table == nullptr) throw std::bad_alloc();
-  return static_cast<Entry*>(table);
+  return {static_cast<Entry*>(table), TableMemory{0}};
 }
 
-void FastEngine::TableMemory::operator()(Entry* table) const { std::free(table); }
+void FastEngine::TableMemory::operator()(Entry* table) const {
+#ifdef __linux__
+  if (bytes != 0) {
+    munmap(table, bytes);
+    return;
+  }
+#endif
+  std::free(table);
+}
 
 FastEngine::FastEngine(int threads)
-    : ownTable_(TableMemory::Allocate(std::size_t{1} << kTableBits)),
+    : ownTable_(AllocateTable(std::size_t{1} << kTableBits)),
       table_(ownTable_.get()),
-      nearTable_(TableMemory::Allocate(kNearMask + 1)),
+      nearTable_(AllocateTable(kNearMask + 1)),
       tableMask_((std::uint64_t{1} << kTableBits) - 1) {
   if (threads >= 2) {
     helper_.reset(new FastEngine(table_, tableMask_));
@@ -112,7 +145,7 @@ FastEngine::FastEngine(int threads)
 }
 
 FastEngine::FastEngine(Entry* table, std::uint64_t tableMask)
-    : table_(table), nearTable_(TableMemory::Allocate(kNearMask + 1)), tableMask_(tableMask) {}
+    : table_(table), nearTable_(AllocateTable(kNearMask + 1)), tableMask_(tableMask) {}
 
 FastEngine::~FastEngine() {
   if (helperThread_.joinable()) {

@@ -176,9 +176,10 @@ class FastEngine {
   // The tables come zeroed from the system, so their pages become resident
   // only as searches first touch them: nothing to wait for at start-up.
   struct TableMemory {
-    static Entry* Allocate(std::size_t entries);
+    std::size_t bytes;  // 0: from calloc
     void operator()(Entry* table) const;
   };
+  static std::unique_ptr<Entry[], TableMemory> AllocateTable(std::size_t entries);
   std::unique_ptr<Entry[], TableMemory> ownTable_;
   Entry* table_ = nullptr;
   std::unique_ptr<Entry[], TableMemory> nearTable_;
