@@ -50,6 +50,13 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   }
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
+  // The entry, a likely cache miss, is on its way while the settled
+  // panels are worked out.
+  __builtin_prefetch(&EntryFor(key, near));
+  int settled;
+  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
+                   floor, beta, settled))
+    return settled;
   Cell hint = kNoCell;
   Slot e;
   if (Lookup(key, e, near)) {
@@ -60,10 +67,6 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (e.lower == e.upper) return e.lower;
     }
   }
-  int settled;
-  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
-                   floor, beta, settled))
-    return settled;
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
   int best = -kSentinel;
