@@ -137,8 +137,11 @@ class FastEngine {
   int RootChild(const Position& p, int side, int rem, bool solve, int bound);
   template <class SearchReply>
   int ReplyValue(int best, int limit, SearchReply&& search);
+  template <class SearchNode>
+  int Aspire(int top, bool solve, SearchNode&& search);
   template <class SearchReply>
-  int FirstBeyond(int limit, const bits::CellSet& moves, SearchReply&& search);
+  int FirstBeyond(int limit, bool solve, const bits::CellSet& moves, int& ceiling,
+                  SearchReply&& search);
   int Search(const Position& p, int side, int rem, int passed, int alpha,
              int beta);
   int SearchLeaves(const Position& p, int side, int passed, int alpha,

@@ -1,4 +1,5 @@
 // The root loop, a root placement's own loop and the helper thread.
+#include <algorithm>
 #include <chrono>
 
 #include "ai/computer_player.h"
@@ -13,6 +14,10 @@ namespace {
 
 // Root passes from this remaining depth on are shared with the helper.
 constexpr int kTogetherDepth = 3;
+// How far below a known bound an exact value is first looked for: about one
+// heavy cell in the search's scores, four panels in the solver's.
+constexpr int kSearchAspiration = 100;
+constexpr int kSolveAspiration = 8;
 // A root placement's state in a shared pass.
 constexpr int kPending = 0;
 constexpr int kIllegal = 1;
@@ -58,15 +63,29 @@ int FastEngine::ReplyValue(int best, int limit, SearchReply&& search) {
   return -search(-kInfinity, r + 1);
 }
 
+// The exact value of a node whose value is known to be at most top, from
+// search(alpha, beta), its fail-soft value: first within a window just
+// below top, as a fail-soft bound usually lies close to the value, and
+// only when the value is lower from there down.
+template <class SearchNode>
+int FastEngine::Aspire(int top, bool solve, SearchNode&& search) {
+  const int low = top - (solve ? kSolveAspiration : kSearchAspiration);
+  const int v = search(low, top + 1);
+  if (v > low && v <= top) return v;
+  return search(-kInfinity, std::min(v, top) + 1);
+}
+
 // A root child's loop, when its starting best is at most limit, ends at
 // the first reply worth more than limit and returns that reply's exact
 // value. Null-window tests at limit find that reply far sooner than the
 // exact values of the replies before it would; kNotTerminal when no reply
-// passes limit. search(cell, alpha, beta, exact) plays the reply and
-// returns its fail-soft value from the replier's side, or sets exact (from
-// this side) and returns anything when the value is known without a search.
+// passes limit, with ceiling then raised to at least every reply's value.
+// search(cell, alpha, beta, exact) plays the reply and returns its
+// fail-soft value from the replier's side, or sets exact (from this side)
+// and returns anything when the value is known without a search.
 template <class SearchReply>
-int FastEngine::FirstBeyond(int limit, const CellSet& moves, SearchReply&& search) {
+int FastEngine::FirstBeyond(int limit, bool solve, const CellSet& moves, int& ceiling,
+                            SearchReply&& search) {
   for (int i = 0; i < state_->rootCount; ++i) {
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
@@ -74,11 +93,15 @@ int FastEngine::FirstBeyond(int limit, const CellSet& moves, SearchReply&& searc
     const int r = search(c, -(limit + 1), -limit, exact);
     if (exact != kNotTerminal) {
       if (exact > limit) return exact;
+      ceiling = std::max(ceiling, exact);
       continue;
     }
-    if (r >= -limit) continue;
+    if (r >= -limit) {
+      ceiling = std::max(ceiling, -r);
+      continue;
+    }
     exact = kNotTerminal;
-    const int v = -search(c, -kInfinity, r + 1, exact);
+    const int v = -Aspire(r, solve, [&](int alpha, int beta) { return search(c, alpha, beta, exact); });
     return exact != kNotTerminal ? exact : v;
   }
   return kNotTerminal;
@@ -125,17 +148,22 @@ int FastEngine::RootChild(const Position& p, int side, int rem, bool solve,
   // any order of search finds.
   if (limit >= kSentinel) return sign * value(p, side, rem, 0, -kInfinity, kInfinity, &moves);
   if (limit >= -kSentinel) {
-    // Whether some reply passes limit does not depend on the order either:
-    // when none does, the loop again ends with the exact value.
-    const int t = value(p, side, rem, 0, limit, limit + 1, &moves);
-    if (t <= limit) return sign * value(p, side, rem, 0, -kInfinity, t + 1, &moves);
-    const int refuted = FirstBeyond(limit, moves, [&](Cell c, int alpha, int beta, int& exact) {
+    // The replies are tested in root-list order; when none passes limit the
+    // loop runs through and ends with the node's exact value, which the
+    // tests have bounded. (Asking first whether any reply passes, in the
+    // search's own order, cost more than it saved.)
+    int ceiling = -kInfinity;
+    const int refuted = FirstBeyond(limit, solve, moves, ceiling,
+                                    [&](Cell c, int alpha, int beta, int& exact) {
       Position child;
       exact = settled(c, child);
       if (exact != kNotTerminal) return 0;
       return value(child, side ^ 1, rem - 1, 0, alpha, beta, nullptr);
     });
     if (refuted != kNotTerminal) return sign * refuted;
+    return sign * Aspire(ceiling, solve, [&](int alpha, int beta) {
+      return value(p, side, rem, 0, alpha, beta, &moves);
+    });
   }
   int best = -kSentinel;
   for (int i = 0; i < state_->rootCount; ++i) {

@@ -399,13 +399,13 @@ TEST_F(SearchTest, ProgressHookRunsWhileTheHelperThreadSearches) {
   single.UseThreads(1);
   single.BuildLineTable();
   Rng same(1);
-  const Cell alone = single.ChooseComputerMove(1, 8, board, same);
+  const Cell alone = single.ChooseComputerMove(1, 9, board, same);
 
   ai.UseThreads(2);
   int calls = 0;
   ai.SetProgressHook([](void* context) { ++*static_cast<int*>(context); }, &calls);
   Rng rng(1);
-  EXPECT_EQ(ai.ChooseComputerMove(1, 8, board, rng), alone);
+  EXPECT_EQ(ai.ChooseComputerMove(1, 9, board, rng), alone);
   EXPECT_GT(ai.nodes(), 100000u);
   EXPECT_GE(calls, 1);
 }
