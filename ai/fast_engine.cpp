@@ -47,7 +47,10 @@ const Tables kTables = MakeTables();
 
 namespace {
 
-constexpr int kTableBits = 21;
+// 4 MiB: a level-10 search stores far fewer positions than this holds (a
+// table eight times as large saved 0.1 % of the nodes), and a table this
+// small mostly stays in the processor's cache.
+constexpr int kTableBits = 18;
 constexpr int kNearBits = 16;
 constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 
