@@ -169,7 +169,8 @@ class FastEngine {
 
   // Per search.
   SearchState* state_ = nullptr;
-  // By side and remaining depth, the last placement that refuted a node.
+  // By side and remaining depth (1 and 2), the last placement that refuted
+  // a node.
   std::array<std::array<std::int16_t, 16>, 2> killers_{};
   Position root_{};
   int mobilityWeight_ = 5;

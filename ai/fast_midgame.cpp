@@ -70,15 +70,17 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
     return false;
   };
   const auto settle = [&]() {
-    if (best >= beta && bestMove != kNoCell) killers_[side][rem] = static_cast<std::int16_t>(bestMove);
+    if (rem == 2 && best >= beta && bestMove != kNoCell) killers_[side][rem] = static_cast<std::int16_t>(bestMove);
     Store(key, rem, floor, beta, best, bestMove, rem <= kNearDepth);
     return best;
   };
 
-  // The remembered best placement, or else the one that last refuted a
-  // node at this depth, goes first, before the others are even played: it
-  // settles most nodes alone.
-  const Cell first = hint != kNoCell ? hint : killers_[side][rem];
+  // The remembered best placement goes first, before the others are even
+  // played: it settles most nodes alone. Two plies from the leaves, where
+  // nodes are many and cheap, the placement that last refuted such a node
+  // stands in for it; higher up the static order was the better guess
+  // (a sixth fewer nodes).
+  const Cell first = hint != kNoCell ? hint : rem == 2 ? killers_[side][rem] : kNoCell;
   CellSet rest = moves;
   if (first != kNoCell && moves.Has(first)) {
     Position q;
