@@ -37,10 +37,23 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   if (rem == 1) return SearchLeaves(p, side, passed, alpha, beta);
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
-  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) {
-    if (passed) return sign * TerminalScore(p, 1);
-    return -Search(p, side ^ 1, rem, 1, -beta, -alpha);
+  const CellSet empty = Empties(own, opp);
+  // The remembered best placement goes first, before the others are even
+  // listed: it settles most nodes alone. Two plies from the leaves, where
+  // nodes are many and cheap, the placement that last refuted such a node
+  // stands in for it; higher up the static order was the better guess
+  // (14 % fewer nodes).
+  const Cell first = hint != kNoCell ? hint : rem == 2 ? killers_[side][rem] : kNoCell;
+  Position firstChild;
+  const bool firstPlays =
+      first != kNoCell && empty.Has(first) && Play<true>(p, side, first, firstChild);
+  CellSet moves{};
+  if (!firstPlays) {
+    moves = bits::LegalMoves(own, opp, empty);
+    if (!moves.Any()) {
+      if (passed) return sign * TerminalScore(p, 1);
+      return -Search(p, side ^ 1, rem, 1, -beta, -alpha);
+    }
   }
   int best = -kSentinel;
   if (best >= beta) return best;
@@ -75,18 +88,13 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
     return best;
   };
 
-  // The remembered best placement goes first, before the others are even
-  // played: it settles most nodes alone. Two plies from the leaves, where
-  // nodes are many and cheap, the placement that last refuted such a node
-  // stands in for it; higher up the static order was the better guess
-  // (a sixth fewer nodes).
-  const Cell first = hint != kNoCell ? hint : rem == 2 ? killers_[side][rem] : kNoCell;
+  // The other placements are listed only when the first does not settle
+  // the node.
   CellSet rest = moves;
-  if (first != kNoCell && moves.Has(first)) {
-    Position q;
-    Play<true>(p, side, first, q);
-    rest = bits::Without(moves, bits::Single(first));
-    if (visit(q, first) || !rest.Any()) return settle();
+  if (firstPlays) {
+    if (visit(firstChild, first)) return settle();
+    rest = bits::Without(bits::LegalMoves(own, opp, empty), bits::Single(first));
+    if (!rest.Any()) return settle();
   }
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
