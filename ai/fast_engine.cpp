@@ -98,9 +98,9 @@ int FastEngine::DefaultThreads() {
 
 // Zeroed entries are empty ones, and fresh pages from the system are zero.
 // On Linux the large table lies on 2 MiB pages where the system allows
-// them: the table is probed at random, and with small pages nearly every
-// probe missed the address cache, and a search's first touches took
-// thousands of page faults.
+// them: it is probed at random, so with small pages a search's first
+// touches took a page fault for every 4 KiB of it, and its probes kept
+// missing the address cache.
 std::unique_ptr<FastEngine::Entry[], FastEngine::TableMemory> FastEngine::AllocateTable(
     std::size_t entries) {
   const std::size_t bytes = entries * sizeof(Entry);

@@ -18,16 +18,15 @@
 // So the root loop runs here in the reference's order. A root child's loop
 // either runs through (no reply passes the root's best) and ends with the
 // child's exact value, or stops at the first reply in root-list order that
-// passes it, with that reply's exact value. Which of the two happens, and
-// the exact value in the first case, any order of search finds; only in the
-// second are the replies walked in root-list order, each tested with a null
-// window at the root's best. Below that any exact method serves:
-// principal-variation search with a transposition table keyed without the
-// depth (the depth is stored, positions fix their own depth within one
-// iteration), move ordering, refutations remembered per depth, bit boards,
-// bounded leaf scores and, near the end, fewest-replies-first ordering and
-// the bounds that panels which can no longer turn put on the final
-// difference.
+// passes it, with that reply's exact value. Its replies are therefore walked in
+// root-list order, each tested with a null window at the root's best; when none
+// passes, the tests bound the child's exact value, which any order of search
+// then finds. Below that any exact method serves: principal-variation search
+// with a transposition table keyed without the depth (the depth is stored,
+// positions fix their own depth within one iteration), move ordering,
+// refutations remembered near the leaves, bit boards, bounded leaf scores and,
+// near the end, fewest-replies-first ordering and the bounds that panels which
+// can no longer turn put on the final difference.
 //
 // With two threads a helper thread scores root placements alongside the
 // caller's; each score depends only on the position and the root's best
