@@ -43,11 +43,12 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  if (known != nullptr && !known->Any()) {
-    // A pass, known from the parent: nothing is remembered for it.
+  const auto pass = [&] {
     if (passed) return sign * (p.count[0] - p.count[1]);
     return -Solve(p, side ^ 1, 1, -beta, -alpha);
-  }
+  };
+  // A pass known from the parent: nothing is remembered for it.
+  if (known != nullptr && !known->Any()) return pass();
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   // The entry, a likely cache miss, is on its way while the settled
@@ -95,10 +96,6 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (best >= beta || (passed && best > kSentinel)) return true;
     }
     return false;
-  };
-  const auto pass = [&] {
-    if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, 1, -beta, -alpha);
   };
 
   // Few empty cells, taken in cell order after the remembered best:

@@ -110,12 +110,13 @@ std::unique_ptr<FastEngine::Entry[], FastEngine::TableMemory> FastEngine::Alloca
     void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
-    // Keep the aligned part only.
+    // Keep the aligned part only: the extra page is split between a head
+    // (possibly empty) and a tail.
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned != start) munmap(mapped, aligned - start);
-    if (aligned + bytes != start + bytes + kHugePage)
-      munmap(reinterpret_cast<void*>(aligned + bytes), start + kHugePage - aligned);
+    const std::size_t head = aligned - start;
+    if (head != 0) munmap(mapped, head);
+    munmap(reinterpret_cast<void*>(aligned + bytes), kHugePage - head);
     madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     return {reinterpret_cast<Entry*>(aligned), TableMemory{bytes}};
   }

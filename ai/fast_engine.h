@@ -170,7 +170,7 @@ class FastEngine {
   SearchState* state_ = nullptr;
   // By side and remaining depth (1 and 2), the last placement that refuted
   // a node.
-  std::array<std::array<std::int16_t, 16>, 2> killers_{};
+  std::array<std::array<std::int16_t, 3>, 2> killers_{};
   Position root_{};
   int mobilityWeight_ = 5;
   int discWeight_ = -10;
