@@ -19,7 +19,8 @@
 // either runs through (no reply passes the root's best) and ends with the
 // child's exact value, or stops at the first reply in root-list order that
 // passes it, with that reply's exact value. Its replies are therefore walked in
-// root-list order, each tested with a null window at the root's best; when none
+// root-list order, each tested in a narrow window just past the root's best
+// (one that passes mostly comes out exact from that test); when none
 // passes, the tests bound the child's exact value, which any order of search
 // then finds. Below that any exact method serves: principal-variation search
 // with a transposition table keyed without the depth (the depth is stored,

@@ -16,8 +16,7 @@ namespace {
 constexpr int kTogetherDepth = 3;
 // How far below a known bound an exact value is first looked for: about one
 // heavy cell in the search's scores, four panels in the solver's.
-constexpr int kSearchAspiration = 100;
-constexpr int kSolveAspiration = 8;
+constexpr int Aspiration(bool solve) { return solve ? 8 : 100; }
 // A root placement's state in a shared pass.
 constexpr int kPending = 0;
 constexpr int kIllegal = 1;
@@ -69,7 +68,7 @@ int FastEngine::ReplyValue(int best, int limit, SearchReply&& search) {
 // only when the value is lower from there down.
 template <class SearchNode>
 int FastEngine::Aspire(int top, bool solve, SearchNode&& search) {
-  const int low = top - (solve ? kSolveAspiration : kSearchAspiration);
+  const int low = top - Aspiration(solve);
   const int v = search(low, top + 1);
   if (v > low && v <= top) return v;
   return search(-kInfinity, std::min(v, top) + 1);
@@ -77,7 +76,7 @@ int FastEngine::Aspire(int top, bool solve, SearchNode&& search) {
 
 // A root child's loop, when its starting best is at most limit, ends at
 // the first reply worth more than limit and returns that reply's exact
-// value. Null-window tests at limit find that reply far sooner than the
+// value. Narrow tests just past limit find that reply far sooner than the
 // exact values of the replies before it would; kNotTerminal when no reply
 // passes limit, with ceiling then raised to at least every reply's value.
 // search(cell, alpha, beta, exact) plays the reply and returns its
@@ -90,7 +89,11 @@ int FastEngine::FirstBeyond(int limit, bool solve, const CellSet& moves, int& ce
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
     int exact = kNotTerminal;
-    const int r = search(c, -(limit + 1), -limit, exact);
+    // The test's window reaches an aspiration's width past limit: a reply
+    // that passes then mostly comes out exact at once, while one that does
+    // not costs about what a null window would.
+    const int low = -(limit + 1) - Aspiration(solve);
+    const int r = search(c, low, -limit, exact);
     if (exact != kNotTerminal) {
       if (exact > limit) return exact;
       ceiling = std::max(ceiling, exact);
@@ -100,6 +103,7 @@ int FastEngine::FirstBeyond(int limit, bool solve, const CellSet& moves, int& ce
       ceiling = std::max(ceiling, -r);
       continue;
     }
+    if (r > low) return -r;
     exact = kNotTerminal;
     const int v = -Aspire(r, solve, [&](int alpha, int beta) { return search(c, alpha, beta, exact); });
     return exact != kNotTerminal ? exact : v;
