@@ -227,24 +227,26 @@ int FastEngine::Evaluate(const Position& p) const {
 }
 
 std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
-  // Two independent multiply-and-fold chains over the four words of each
-  // player's panels, then a final mix.
-  const auto mix = [](std::uint64_t h, std::uint64_t w) {
-    h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
-    return h ^ (h >> 29);
+  // Each pair of words, offset by its own constants, multiplied into 128
+  // bits and folded: four independent products, then one more for the mix.
+  const auto fold = [](std::uint64_t a, std::uint64_t b) {
+    const bits::Word r = static_cast<bits::Word>(a) * b;
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
   };
-  std::uint64_t a = 0x243F6A8885A308D3ULL + static_cast<std::uint64_t>(side);
-  std::uint64_t b = 0x13198A2E03707344ULL + static_cast<std::uint64_t>(passed);
-  for (int l = 0; l < 2; ++l) {
-    a = mix(a, bits::Low(p.panels[0].part[l]));
-    a = mix(a, bits::High(p.panels[0].part[l]));
-    b = mix(b, bits::Low(p.panels[1].part[l]));
-    b = mix(b, bits::High(p.panels[1].part[l]));
-  }
-  std::uint64_t h = a ^ (b * 0xC2B2AE3D27D4EB4FULL);
-  h ^= h >> 31;
-  h *= 0xFF51AFD7ED558CCDULL;
-  return h ^ (h >> 33);
+  const CellSet& first = p.panels[0];
+  const CellSet& second = p.panels[1];
+  const std::uint64_t a =
+      fold(bits::Low(first.part[0]) ^ 0x243F6A8885A308D3ULL,
+           bits::High(first.part[0]) ^ 0x13198A2E03707344ULL) ^
+      fold(bits::Low(first.part[1]) ^ 0xA4093822299F31D0ULL,
+           bits::High(first.part[1]) ^ 0x082EFA98EC4E6C89ULL);
+  const std::uint64_t b =
+      fold(bits::Low(second.part[0]) ^ 0x452821E638D01377ULL,
+           bits::High(second.part[0]) ^ 0xBE5466CF34E90C6CULL) ^
+      fold(bits::Low(second.part[1]) ^ 0xC0AC29B7C97C50DDULL,
+           bits::High(second.part[1]) ^ 0x3F84D5B5B5470917ULL);
+  return fold(a ^ 0x9216D5D98979FB1BULL ^ static_cast<std::uint64_t>(side),
+              b ^ 0xD1310BA698DFB5ACULL ^ (static_cast<std::uint64_t>(passed) << 1));
 }
 
 void FastEngine::Store(std::uint64_t key, int rem, int alpha, int beta,
