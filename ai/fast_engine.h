@@ -32,7 +32,10 @@
 // With two threads a helper thread scores root placements alongside the
 // caller's; each score depends only on the position and the root's best
 // before it, which the caller checks, so the root list does not depend on
-// the timing. Nothing is allocated after construction.
+// the timing. Once one thread has no placement left to claim, it scores
+// children of the nodes just below the other's placement (ShareNode), which
+// again yields the values a single thread would. Nothing is allocated after
+// construction.
 //
 // Files: fast_engine.cpp holds the position, its scores and the
 // transposition table; fast_root.cpp the root loop, a root placement's own
@@ -132,6 +135,19 @@ class FastEngine {
   template <class AfterEach>
   void WorkOn(RootJob& job, AfterEach&& after);
   void HelperMain();
+  // The value of node p as Solve (or Search, rem plies deep) gives it
+  // with the window (alpha, beta), with an idle thread scoring its
+  // children alongside.
+  int ShareNode(const Position& p, int side, int rem, int alpha, int beta);
+  // Scores the open offer's children until none is left unclaimed.
+  void WorkOnOffer(RootJob& job);
+  // A child's value from the side of side, which placed it: exact when
+  // above alpha and below beta, else a bound beyond them. Without open,
+  // first tested with a null window at alpha.
+  int ChildValue(const Child& child, int side, int rem, bool solve, int alpha, int beta,
+                 bool open);
+  // Joins the open offer, if any; false when there is none.
+  bool JoinOffer(RootJob& job);
   // A root child's score against bound, the root's best so far: with the
   // solver, or rem plies of search below it.
   int RootChild(const Position& p, int side, int rem, bool solve, int bound);
@@ -176,6 +192,8 @@ class FastEngine {
   int mobilityWeight_ = 5;
   int discWeight_ = -10;
   std::uint64_t nodes_ = 0;
+  // The pass shared with the other thread, while there is one.
+  RootJob* shared_ = nullptr;
 
   // The tables come zeroed from the system, so their pages become resident
   // only as searches first touch them: nothing to wait for at start-up.

@@ -85,6 +85,22 @@ struct FastEngine::RootJob {
   std::array<std::atomic<int>, kOnBoardCells> status{};
   std::array<int, kOnBoardCells> value{};
   std::array<int, kOnBoardCells> usedBound{};
+
+  // Once a thread has nothing left to claim, the other shares out the
+  // children of the nodes just below its root placement (ShareNode).
+  std::atomic<int> idle{0};         // threads with no placement left to claim
+  std::atomic<bool> passOver{false};
+  std::atomic<unsigned> offer{0};   // odd while a node's children are open
+  std::atomic<int> joiners{0};      // threads inside an open offer
+  int offerSide = 0;                // who places the children
+  int offerRem = 0;                 // the node's remaining depth (search)
+  int offerFloor = 0;
+  int offerBeta = 0;
+  int offerCount = 0;
+  std::array<Child, kOnBoardCells> offerChildren;
+  std::atomic<int> offerNext{0};
+  std::atomic<int> offerBest{0};
+  std::atomic<bool> offerOwned{false};  // a thread is sharing a node
 };
 
 template <bool kScored>

@@ -1,6 +1,7 @@
 // The root loop, a root placement's own loop and the helper thread.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "ai/computer_player.h"
 #include "ai/fast_engine.h"
@@ -22,6 +23,10 @@ constexpr int kPending = 0;
 constexpr int kIllegal = 1;
 constexpr int kBounded = 2;  // scored against the bound it was claimed with
 constexpr int kFixed = 3;    // the game ends there: no bound involved
+// Nodes shared with an idle thread have at least this many empty cells
+// (solver) or plies below them (search).
+constexpr int kShareEmpties = 10;
+constexpr int kShareDepth = 3;
 
 // Whether v, a root placement's score against bound `used`, is also its
 // score against `best`. A score is the value of the first reply (in
@@ -122,6 +127,11 @@ int FastEngine::RootChild(const Position& p, int side, int rem, bool solve,
   // The solver or the search below this node.
   const auto value = [&](const Position& q, int mover, int depth, int passed,
                          int alpha, int beta, const CellSet* known) {
+    // The other thread has nothing left to do: it helps with this node.
+    if (shared_ != nullptr && passed == 0 && shared_->idle.load(std::memory_order_relaxed) > 0 &&
+        (solve ? kOnBoardCells - q.count[0] - q.count[1] >= kShareEmpties
+               : depth >= kShareDepth))
+      return ShareNode(q, mover, depth, alpha, beta);
     return solve ? Solve(q, mover, passed, alpha, beta, known)
                  : Search(q, mover, depth, passed, alpha, beta);
   };
@@ -235,6 +245,10 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   job.firstBound = best;
   job.bound.store(solve ? best : state_->rootScores[0], std::memory_order_relaxed);
   job.next.store(0, std::memory_order_relaxed);
+  job.idle.store(0, std::memory_order_relaxed);
+  job.passOver.store(false, std::memory_order_relaxed);
+  shared_ = &job;
+  helper_->shared_ = &job;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++jobSerial_;
@@ -260,15 +274,131 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
     }
   };
   WorkOn(job, commit);
-  // The helper's last placements; the progress hook keeps being called.
+  job.idle.fetch_add(1, std::memory_order_relaxed);
+  // The helper's last placements, which this thread helps with; the
+  // progress hook keeps being called.
   for (;;) {
     commit();
+    if (frontier == n && job.idle.load(std::memory_order_relaxed) == 2) break;
+    if (JoinOffer(job)) continue;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (frontier == n && finishedSerial_ == jobSerial_) break;
-    done_.wait_for(lock, std::chrono::milliseconds(2));
+    done_.wait_for(lock, std::chrono::microseconds(200));
     lock.unlock();
     if (progressHook_ != nullptr) progressHook_(progressContext_);
   }
+  job.passOver.store(true, std::memory_order_relaxed);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return finishedSerial_ == jobSerial_; });
+  shared_ = nullptr;
+  helper_->shared_ = nullptr;
+}
+
+bool FastEngine::JoinOffer(RootJob& job) {
+  // The owner closes an offer before it waits for joiners to leave, and a
+  // joiner counts itself in before it checks the offer is still open: so
+  // either the owner waits for it or it sees the offer closed.
+  job.joiners.fetch_add(1, std::memory_order_seq_cst);
+  const bool open = (job.offer.load(std::memory_order_seq_cst) & 1) != 0;
+  if (open) WorkOnOffer(job);
+  job.joiners.fetch_sub(1, std::memory_order_seq_cst);
+  return open;
+}
+
+int FastEngine::ChildValue(const Child& child, int side, int rem, bool solve, int alpha,
+                           int beta, bool open) {
+  const Position& q = child.pos;
+  const int sign = Sign(side);
+  if (solve) {
+    if (q.count[0] + q.count[1] >= kOnBoardCells) return sign * (q.count[0] - q.count[1]);
+  } else {
+    const int v = TerminalScore(q, 0);
+    if (v != kNotTerminal) return sign * v;
+  }
+  const auto search = [&](int lo, int hi) {
+    return solve ? Solve(q, side ^ 1, 0, lo, hi, child.known ? &child.replies : nullptr)
+                 : Search(q, side ^ 1, rem - 1, 0, lo, hi);
+  };
+  if (open) return -search(-beta, -alpha);
+  // A null window at alpha, and the window up to beta only when the child
+  // beats alpha.
+  const int v = -search(-alpha - 1, -alpha);
+  return v > alpha && v < beta ? -search(-beta, -alpha) : v;
+}
+
+void FastEngine::WorkOnOffer(RootJob& job) {
+  for (;;) {
+    const int k = job.offerNext.fetch_add(1, std::memory_order_relaxed);
+    if (k >= job.offerCount) return;
+    const int a = std::max(job.offerFloor, job.offerBest.load(std::memory_order_relaxed));
+    const int v = ChildValue(job.offerChildren[k], job.offerSide, job.offerRem, job.solve, a,
+                             job.offerBeta, false);
+    int best = job.offerBest.load(std::memory_order_relaxed);
+    while (v > best &&
+           !job.offerBest.compare_exchange_weak(best, v, std::memory_order_relaxed)) {
+    }
+    // A child at or past beta settles the node: nothing more is claimed.
+    if (v >= job.offerBeta) job.offerNext.store(job.offerCount, std::memory_order_relaxed);
+  }
+}
+
+// As Search or Solve at a node without a pass: the best of the children's
+// values, from a starting best of -kSentinel, stopping at beta. The first
+// child is searched here alone with the open window; the others, each
+// tested against the best so far and searched again only when it beats
+// that, are claimed by this thread and the idle one alike. Each child's
+// result is exact whenever it beats the best at the time, and a bound at or
+// below it otherwise, so the node's result is as the single loop's: exact
+// within the window, a bound past it.
+int FastEngine::ShareNode(const Position& p, int side, int rem, int alpha, int beta) {
+  RootJob& job = *shared_;
+  const bool solve = job.solve;
+  const CellSet& own = p.panels[side];
+  const CellSet& opp = p.panels[side ^ 1];
+  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
+  if (!moves.Any() || -kSentinel >= beta)
+    return solve ? Solve(p, side, 0, alpha, beta) : Search(p, side, rem, 0, alpha, beta);
+  CountNode();
+  Cell hint = kNoCell;
+  Slot e;
+  if (Lookup(NodeKey(p, side, 0), e)) {
+    hint = e.move;
+    if (e.rem == (solve ? kOnBoardCells - p.count[0] - p.count[1] : rem)) {
+      if (e.lower >= beta) return e.lower;
+      if (e.upper <= alpha) return e.upper;
+      if (e.lower == e.upper) return e.lower;
+    }
+  }
+  Child children[kOnBoardCells];
+  std::uint8_t order[kOnBoardCells];
+  const int count = ListChildren(p, side, moves, hint, solve, children, order);
+  int best = std::max(-kSentinel, ChildValue(children[order[0]], side, rem, solve,
+                                             std::max(alpha, -kSentinel), beta, true));
+  if (best >= beta || count == 1) return best;
+  // One offer at a time: while the other thread shares a node of its own,
+  // this one goes on alone.
+  bool unowned = false;
+  if (!job.offerOwned.compare_exchange_strong(unowned, true, std::memory_order_acquire)) {
+    for (int k = 1; k < count && best < beta; ++k)
+      best = std::max(best, ChildValue(children[order[k]], side, rem, solve,
+                                       std::max(alpha, best), beta, false));
+    return best;
+  }
+  job.offerSide = side;
+  job.offerRem = rem;
+  job.offerFloor = alpha;
+  job.offerBeta = beta;
+  job.offerCount = count - 1;
+  for (int k = 1; k < count; ++k) job.offerChildren[k - 1] = children[order[k]];
+  job.offerNext.store(0, std::memory_order_relaxed);
+  job.offerBest.store(best, std::memory_order_relaxed);
+  job.offer.fetch_add(1, std::memory_order_seq_cst);  // open
+  WorkOnOffer(job);
+  // Closed; a joiner still inside scores the children it has claimed.
+  job.offer.fetch_add(1, std::memory_order_seq_cst);
+  while (job.joiners.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  best = job.offerBest.load(std::memory_order_relaxed);
+  job.offerOwned.store(false, std::memory_order_release);
+  return best;
 }
 
 template <class AfterEach>
@@ -298,10 +428,18 @@ void FastEngine::HelperMain() {
     if (quit_) return;
     seen = jobSerial_;
     lock.unlock();
-    helper_->WorkOn(*job_, [this] {
+    RootJob& job = *job_;
+    helper_->WorkOn(job, [this] {
       { std::lock_guard<std::mutex> wake(mutex_); }
       done_.notify_one();
     });
+    job.idle.fetch_add(1, std::memory_order_relaxed);
+    { std::lock_guard<std::mutex> wake(mutex_); }
+    done_.notify_one();
+    // Helps with the caller's last placements until the pass is over.
+    while (!job.passOver.load(std::memory_order_relaxed)) {
+      if (!helper_->JoinOffer(job)) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     lock.lock();
     finishedSerial_ = seen;
     done_.notify_one();
