@@ -16,8 +16,10 @@ namespace {
 // twice its own less the board. True, with the bound in value, when that
 // settles a node searched with (floor, beta); the sets are worked out only
 // when even all of a side's panels would.
-__attribute__((always_inline)) inline bool SettledBound(const CellSet& own, const CellSet& opp, int ownCount,
-                         int oppCount, int floor, int beta, int& value) {
+__attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
+                                                        const CellSet& opp, int ownCount,
+                                                        int oppCount, int floor, int beta,
+                                                        int& value) {
   const bool mayFailLow = kOnBoardCells - 2 * oppCount <= floor;
   const bool mayFailHigh = 2 * ownCount - kOnBoardCells >= beta;
   if (!mayFailLow && !mayFailHigh) return false;

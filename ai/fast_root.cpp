@@ -15,8 +15,9 @@ namespace {
 
 // Root passes from this remaining depth on are shared with the helper.
 constexpr int kTogetherDepth = 3;
-// How far below a known bound an exact value is first looked for: about one
-// heavy cell in the search's scores, four panels in the solver's.
+// How far past a known bound a reply's test reaches, and how far below one
+// an exact value is first looked for: about one heavy cell in the search's
+// scores, four panels in the solver's.
 constexpr int Aspiration(bool solve) { return solve ? 8 : 100; }
 // A root placement's state in a shared pass.
 constexpr int kPending = 0;
