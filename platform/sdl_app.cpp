@@ -172,6 +172,7 @@ void Application::Initialize() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 #ifndef _WIN32
   const NoComposeTable noComposeTable;
+  TolerateStaleWakeups();
 #endif
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 #ifdef _WIN32
@@ -181,10 +182,6 @@ void Application::Initialize() {
                              "); start it from a desktop session with DISPLAY or WAYLAND_DISPLAY set");
 #endif
   }
-#ifndef _WIN32
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::string(driver) == "x11") TolerateStaleWakeups();
-#endif
   impl_->videoUp = true;
 }
 

@@ -15,6 +15,11 @@ XErrorHandler previousHandler = nullptr;
 // handler would end the process with status 1. A message to a window that is
 // gone has nothing left to wake, so that one error is ignored; every other
 // error goes on to the handler that was there before.
+//
+// The handler goes in before SDL opens the display. SDL's X11 driver keeps
+// the handler it finds and puts it back as it shuts down, just before it
+// closes that second connection, which is when the error comes in: a
+// handler put in after SDL had started was gone by then.
 int IgnoreSendToVanishedWindow(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
   return previousHandler ? previousHandler(display, error) : 0;

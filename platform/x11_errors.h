@@ -3,8 +3,8 @@
 namespace lumovar {
 
 // Keeps a harmless X error raised inside SDL from ending the process: see
-// x11_errors.cpp. Call after the video subsystem is up; does nothing where
-// the window system is not X11.
+// x11_errors.cpp. Call before the video subsystem starts. Harmless where the
+// window system turns out not to be X11: Xlib is then never used.
 void TolerateStaleWakeups();
 
 }  // namespace lumovar
