@@ -139,14 +139,15 @@ class FastEngine {
   // with the window (alpha, beta), with an idle thread scoring its
   // children alongside.
   int ShareNode(const Position& p, int side, int rem, int alpha, int beta);
-  // Scores the open offer's children until none is left unclaimed.
-  void WorkOnOffer(RootJob& job);
+  // Scores the open offer's children until none is left unclaimed; false
+  // when there was none to claim.
+  bool WorkOnOffer(RootJob& job);
   // A child's value from the side of side, which placed it: exact when
   // above alpha and below beta, else a bound beyond them. Without open,
   // first tested with a null window at alpha.
   int ChildValue(const Child& child, int side, int rem, bool solve, int alpha, int beta,
                  bool open);
-  // Joins the open offer, if any; false when there is none.
+  // Joins the open offer, if any; false when there was nothing to score.
   bool JoinOffer(RootJob& job);
   // A root child's score against bound, the root's best so far: with the
   // solver, or rem plies of search below it.

@@ -300,9 +300,9 @@ bool FastEngine::JoinOffer(RootJob& job) {
   // either the owner waits for it or it sees the offer closed.
   job.joiners.fetch_add(1, std::memory_order_seq_cst);
   const bool open = (job.offer.load(std::memory_order_seq_cst) & 1) != 0;
-  if (open) WorkOnOffer(job);
+  const bool scored = open && WorkOnOffer(job);
   job.joiners.fetch_sub(1, std::memory_order_seq_cst);
-  return open;
+  return scored;
 }
 
 int FastEngine::ChildValue(const Child& child, int side, int rem, bool solve, int alpha,
@@ -326,10 +326,10 @@ int FastEngine::ChildValue(const Child& child, int side, int rem, bool solve, in
   return v > alpha && v < beta ? -search(-beta, -alpha) : v;
 }
 
-void FastEngine::WorkOnOffer(RootJob& job) {
-  for (;;) {
+bool FastEngine::WorkOnOffer(RootJob& job) {
+  for (bool scored = false;; scored = true) {
     const int k = job.offerNext.fetch_add(1, std::memory_order_relaxed);
-    if (k >= job.offerCount) return;
+    if (k >= job.offerCount) return scored;
     const int a = std::max(job.offerFloor, job.offerBest.load(std::memory_order_relaxed));
     const int v = ChildValue(job.offerChildren[k], job.offerSide, job.offerRem, job.solve, a,
                              job.offerBeta, false);
