@@ -430,13 +430,14 @@ void FastEngine::HelperMain() {
     seen = jobSerial_;
     lock.unlock();
     RootJob& job = *job_;
-    helper_->WorkOn(job, [this] {
+    // Wakes the caller, which waits under the lock between checks.
+    const auto tellCaller = [this] {
       { std::lock_guard<std::mutex> wake(mutex_); }
       done_.notify_one();
-    });
+    };
+    helper_->WorkOn(job, tellCaller);
     job.idle.fetch_add(1, std::memory_order_relaxed);
-    { std::lock_guard<std::mutex> wake(mutex_); }
-    done_.notify_one();
+    tellCaller();
     // Helps with the caller's last placements until the pass is over.
     while (!job.passOver.load(std::memory_order_relaxed)) {
       if (!helper_->JoinOffer(job)) std::this_thread::sleep_for(std::chrono::microseconds(50));
