@@ -168,6 +168,11 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     }
   }
   for (int k = 0; k < count; ++k) {
+    // Once the first child has set a bound, an idle thread may take on the
+    // rest of a big node.
+    if (searched > 0 && !passed && empties >= kShareEmpties && HelpAtHand() &&
+        ShareChildren(children, order, k, count, side, 0, floor, beta, best, bestMove))
+      break;
     const Child& child = children[order[k]];
     if (visit(child.pos, child.cell, child.known ? &child.replies : nullptr,
               empties - 1 > kSmallEndgame ? keys[k] : 0))

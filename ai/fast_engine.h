@@ -33,8 +33,8 @@
 // caller's; each score depends only on the position and the root's best
 // before it, which the caller checks, so the root list does not depend on
 // the timing. Once one thread has no placement left to claim, it scores
-// children of the nodes just below the other's placement (ShareNode), which
-// again yields the values a single thread would. Nothing is allocated after
+// children of the other's big nodes below its placement (ShareChildren),
+// which again yields the values a single thread would. Nothing is allocated after
 // construction.
 //
 // Files: fast_engine.cpp holds the position, its scores and the
@@ -135,18 +135,23 @@ class FastEngine {
   template <class AfterEach>
   void WorkOn(RootJob& job, AfterEach&& after);
   void HelperMain();
-  // The value of node p as Solve (or Search, rem plies deep) gives it
-  // with the window (alpha, beta), with an idle thread scoring its
-  // children alongside.
-  int ShareNode(const Position& p, int side, int rem, int alpha, int beta);
+  // Whether the other thread waits for work and no node is on offer.
+  bool HelpAtHand() const;
+  // The rest of a node's loop (no pass), shared with the idle thread:
+  // children order[from..count) (rem plies deep for the search), each
+  // tested against the best so far from floor up and searched again only
+  // when it beats that, stopping at beta. As the single loop, it leaves
+  // best exact within the window and a bound past it, with bestMove its
+  // placement. False, with nothing done, when another node is on offer.
+  bool ShareChildren(const Child* children, const std::uint8_t* order, int from, int count,
+                     int side, int rem, int floor, int beta, int& best, Cell& bestMove);
   // Scores the open offer's children until none is left unclaimed; false
   // when there was none to claim.
   bool WorkOnOffer(RootJob& job);
   // A child's value from the side of side, which placed it: exact when
-  // above alpha and below beta, else a bound beyond them. Without open,
-  // first tested with a null window at alpha.
-  int ChildValue(const Child& child, int side, int rem, bool solve, int alpha, int beta,
-                 bool open);
+  // above alpha and below beta, else a bound beyond them; first tested
+  // with a null window at alpha.
+  int ChildValue(const Child& child, int side, int rem, bool solve, int alpha, int beta);
   // Joins the open offer, if any; false when there was nothing to score.
   bool JoinOffer(RootJob& job);
   // A root child's score against bound, the root's best so far: with the
@@ -195,6 +200,8 @@ class FastEngine {
   std::uint64_t nodes_ = 0;
   // The pass shared with the other thread, while there is one.
   RootJob* shared_ = nullptr;
+  // This thread has no root placement left to claim in that pass.
+  bool outOfPlacements_ = false;
 
   // The tables come zeroed from the system, so their pages become resident
   // only as searches first touch them: nothing to wait for at start-up.

@@ -39,6 +39,12 @@ constexpr int kFewEmpty = 12;
 // looks up its children's remembered values for a refutation.
 constexpr int kCutoffLookahead = 3;
 constexpr int kSolveCutoffLookahead = 8;
+// With two threads, once one has no root placement left to claim, the
+// other shares out the rest of a node's children, after the first, when
+// the node has at least this many empty cells (solver) or plies below it
+// (search).
+constexpr int kShareEmpties = 10;
+constexpr int kShareDepth = 3;
 
 inline int Sign(int side) { return 1 - 2 * side; }
 
@@ -87,7 +93,7 @@ struct FastEngine::RootJob {
   std::array<int, kOnBoardCells> usedBound{};
 
   // Once a thread has nothing left to claim, the other shares out the
-  // children of the nodes just below its root placement (ShareNode).
+  // children of big nodes below its root placement (ShareChildren).
   std::atomic<int> idle{0};         // threads with no placement left to claim
   std::atomic<bool> passOver{false};
   std::atomic<unsigned> offer{0};   // odd while a node's children are open
@@ -99,7 +105,7 @@ struct FastEngine::RootJob {
   int offerCount = 0;
   std::array<Child, kOnBoardCells> offerChildren;
   std::atomic<int> offerNext{0};
-  std::atomic<int> offerBest{0};
+  std::atomic<std::uint64_t> offerBest{0};  // see PackBest
   std::atomic<bool> offerOwned{false};  // a thread is sharing a node
 };
 
@@ -137,6 +143,12 @@ inline bool FastEngine::Play(const Position& from, int side, Cell cell,
   to.count[side] = from.count[side] + turned + 1;
   to.count[side ^ 1] = from.count[side ^ 1] - turned;
   return true;
+}
+
+inline bool FastEngine::HelpAtHand() const {
+  if (shared_ == nullptr) return false;
+  const int others = shared_->idle.load(std::memory_order_relaxed) - (outOfPlacements_ ? 1 : 0);
+  return others > 0 && !shared_->offerOwned.load(std::memory_order_relaxed);
 }
 
 // Called at every leaf from every phase's file, so defined here to be

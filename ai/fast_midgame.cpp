@@ -117,6 +117,11 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
     }
   }
   for (int k = 0; k < count; ++k) {
+    // Once the first child has set a bound, an idle thread may take on the
+    // rest of a deep node.
+    if (searched > 0 && !passed && rem >= kShareDepth && HelpAtHand() &&
+        ShareChildren(children, order, k, count, side, rem, floor, beta, best, bestMove))
+      break;
     const Child& child = children[order[k]];
     if (visit(child.pos, child.cell)) break;
   }

@@ -24,10 +24,6 @@ constexpr int kPending = 0;
 constexpr int kIllegal = 1;
 constexpr int kBounded = 2;  // scored against the bound it was claimed with
 constexpr int kFixed = 3;    // the game ends there: no bound involved
-// Nodes shared with an idle thread have at least this many empty cells
-// (solver) or plies below them (search).
-constexpr int kShareEmpties = 10;
-constexpr int kShareDepth = 3;
 
 // Whether v, a root placement's score against bound `used`, is also its
 // score against `best`. A score is the value of the first reply (in
@@ -38,6 +34,21 @@ constexpr int kShareDepth = 3;
 // against a higher one, a passing reply worth less than best passes best
 // too, after replies that passed neither, and an exact score above the
 // bound stands as well. Player 2 mirrors this.
+// An offer's best so far, its value and the child's cell, in one word that
+// orders by value.
+constexpr std::int64_t kBestOffset = std::int64_t{1} << 40;
+std::uint64_t PackBest(int value, Cell cell) {
+  return static_cast<std::uint64_t>(value + kBestOffset) << 8 |
+         static_cast<std::uint64_t>(cell == kNoCell ? 255 : cell);
+}
+int BestValue(std::uint64_t best) {
+  return static_cast<int>(static_cast<std::int64_t>(best >> 8) - kBestOffset);
+}
+Cell BestCell(std::uint64_t best) {
+  const int cell = static_cast<int>(best & 255);
+  return cell == 255 ? kNoCell : cell;
+}
+
 bool StillHolds(int side, int used, int best, int v) {
   if (used == best) return true;
   if (side == 0) return used < best ? v >= best : (v < best || v >= used);
@@ -128,11 +139,6 @@ int FastEngine::RootChild(const Position& p, int side, int rem, bool solve,
   // The solver or the search below this node.
   const auto value = [&](const Position& q, int mover, int depth, int passed,
                          int alpha, int beta, const CellSet* known) {
-    // The other thread has nothing left to do: it helps with this node.
-    if (shared_ != nullptr && passed == 0 && shared_->idle.load(std::memory_order_relaxed) > 0 &&
-        (solve ? kOnBoardCells - q.count[0] - q.count[1] >= kShareEmpties
-               : depth >= kShareDepth))
-      return ShareNode(q, mover, depth, alpha, beta);
     return solve ? Solve(q, mover, passed, alpha, beta, known)
                  : Search(q, mover, depth, passed, alpha, beta);
   };
@@ -250,6 +256,8 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   job.passOver.store(false, std::memory_order_relaxed);
   shared_ = &job;
   helper_->shared_ = &job;
+  outOfPlacements_ = false;
+  helper_->outOfPlacements_ = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++jobSerial_;
@@ -275,6 +283,7 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
     }
   };
   WorkOn(job, commit);
+  outOfPlacements_ = true;
   job.idle.fetch_add(1, std::memory_order_relaxed);
   // The helper's last placements, which this thread helps with; the
   // progress hook keeps being called.
@@ -306,7 +315,7 @@ bool FastEngine::JoinOffer(RootJob& job) {
 }
 
 int FastEngine::ChildValue(const Child& child, int side, int rem, bool solve, int alpha,
-                           int beta, bool open) {
+                           int beta) {
   const Position& q = child.pos;
   const int sign = Sign(side);
   if (solve) {
@@ -319,7 +328,6 @@ int FastEngine::ChildValue(const Child& child, int side, int rem, bool solve, in
     return solve ? Solve(q, side ^ 1, 0, lo, hi, child.known ? &child.replies : nullptr)
                  : Search(q, side ^ 1, rem - 1, 0, lo, hi);
   };
-  if (open) return -search(-beta, -alpha);
   // A null window at alpha, and the window up to beta only when the child
   // beats alpha.
   const int v = -search(-alpha - 1, -alpha);
@@ -330,76 +338,47 @@ bool FastEngine::WorkOnOffer(RootJob& job) {
   for (bool scored = false;; scored = true) {
     const int k = job.offerNext.fetch_add(1, std::memory_order_relaxed);
     if (k >= job.offerCount) return scored;
-    const int a = std::max(job.offerFloor, job.offerBest.load(std::memory_order_relaxed));
-    const int v = ChildValue(job.offerChildren[k], job.offerSide, job.offerRem, job.solve, a,
-                             job.offerBeta, false);
-    int best = job.offerBest.load(std::memory_order_relaxed);
-    while (v > best &&
-           !job.offerBest.compare_exchange_weak(best, v, std::memory_order_relaxed)) {
+    const Child& child = job.offerChildren[k];
+    const int a =
+        std::max(job.offerFloor, BestValue(job.offerBest.load(std::memory_order_relaxed)));
+    const int v = ChildValue(child, job.offerSide, job.offerRem, job.solve, a, job.offerBeta);
+    std::uint64_t best = job.offerBest.load(std::memory_order_relaxed);
+    while (v > BestValue(best) &&
+           !job.offerBest.compare_exchange_weak(best, PackBest(v, child.cell),
+                                                std::memory_order_relaxed)) {
     }
     // A child at or past beta settles the node: nothing more is claimed.
     if (v >= job.offerBeta) job.offerNext.store(job.offerCount, std::memory_order_relaxed);
   }
 }
 
-// As Search or Solve at a node without a pass: the best of the children's
-// values, from a starting best of -kSentinel, stopping at beta. The first
-// child is searched here alone with the open window; the others, each
-// tested against the best so far and searched again only when it beats
-// that, are claimed by this thread and the idle one alike. Each child's
-// result is exact whenever it beats the best at the time, and a bound at or
-// below it otherwise, so the node's result is as the single loop's: exact
-// within the window, a bound past it.
-int FastEngine::ShareNode(const Position& p, int side, int rem, int alpha, int beta) {
+bool FastEngine::ShareChildren(const Child* children, const std::uint8_t* order, int from,
+                               int count, int side, int rem, int floor, int beta, int& best,
+                               Cell& bestMove) {
   RootJob& job = *shared_;
-  const bool solve = job.solve;
-  const CellSet& own = p.panels[side];
-  const CellSet& opp = p.panels[side ^ 1];
-  const CellSet moves = bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any() || -kSentinel >= beta)
-    return solve ? Solve(p, side, 0, alpha, beta) : Search(p, side, rem, 0, alpha, beta);
-  CountNode();
-  Cell hint = kNoCell;
-  Slot e;
-  if (Lookup(NodeKey(p, side, 0), e)) {
-    hint = e.move;
-    if (e.rem == (solve ? kOnBoardCells - p.count[0] - p.count[1] : rem)) {
-      if (e.lower >= beta) return e.lower;
-      if (e.upper <= alpha) return e.upper;
-      if (e.lower == e.upper) return e.lower;
-    }
-  }
-  Child children[kOnBoardCells];
-  std::uint8_t order[kOnBoardCells];
-  const int count = ListChildren(p, side, moves, hint, solve, children, order);
-  int best = std::max(-kSentinel, ChildValue(children[order[0]], side, rem, solve,
-                                             std::max(alpha, -kSentinel), beta, true));
-  if (best >= beta || count == 1) return best;
   // One offer at a time: while the other thread shares a node of its own,
   // this one goes on alone.
   bool unowned = false;
-  if (!job.offerOwned.compare_exchange_strong(unowned, true, std::memory_order_acquire)) {
-    for (int k = 1; k < count && best < beta; ++k)
-      best = std::max(best, ChildValue(children[order[k]], side, rem, solve,
-                                       std::max(alpha, best), beta, false));
-    return best;
-  }
+  if (!job.offerOwned.compare_exchange_strong(unowned, true, std::memory_order_acquire))
+    return false;
   job.offerSide = side;
   job.offerRem = rem;
-  job.offerFloor = alpha;
+  job.offerFloor = floor;
   job.offerBeta = beta;
-  job.offerCount = count - 1;
-  for (int k = 1; k < count; ++k) job.offerChildren[k - 1] = children[order[k]];
+  job.offerCount = count - from;
+  for (int k = from; k < count; ++k) job.offerChildren[k - from] = children[order[k]];
   job.offerNext.store(0, std::memory_order_relaxed);
-  job.offerBest.store(best, std::memory_order_relaxed);
+  job.offerBest.store(PackBest(best, bestMove), std::memory_order_relaxed);
   job.offer.fetch_add(1, std::memory_order_seq_cst);  // open
   WorkOnOffer(job);
   // Closed; a joiner still inside scores the children it has claimed.
   job.offer.fetch_add(1, std::memory_order_seq_cst);
   while (job.joiners.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
-  best = job.offerBest.load(std::memory_order_relaxed);
+  const std::uint64_t shared = job.offerBest.load(std::memory_order_relaxed);
+  best = BestValue(shared);
+  bestMove = BestCell(shared);
   job.offerOwned.store(false, std::memory_order_release);
-  return best;
+  return true;
 }
 
 template <class AfterEach>
@@ -436,6 +415,7 @@ void FastEngine::HelperMain() {
       done_.notify_one();
     };
     helper_->WorkOn(job, tellCaller);
+    helper_->outOfPlacements_ = true;
     job.idle.fetch_add(1, std::memory_order_relaxed);
     tellCaller();
     // Helps with the caller's last placements until the pass is over.
