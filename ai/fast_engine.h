@@ -123,6 +123,7 @@ class FastEngine {
   int StaticScore(const Position& p) const;
 
   struct RootJob;
+  struct Offer;
   // The helper: same table, no thread of its own.
   FastEngine(Entry* table, std::uint64_t tableMask);
   void RootPass(int side, int n, int rem, bool solve);
@@ -135,25 +136,27 @@ class FastEngine {
   template <class AfterEach>
   void WorkOn(RootJob& job, AfterEach&& after);
   void HelperMain();
-  // Whether the other thread waits for work and no node is on offer.
+  // Whether the other thread is looking for a node to help with.
   bool HelpAtHand() const;
   // The rest of a node's loop (no pass), shared with the idle thread:
   // children order[from..count) (rem plies deep for the search), each
   // tested against the best so far from floor up and searched again only
   // when it beats that, stopping at beta. As the single loop, it leaves
   // best exact within the window and a bound past it, with bestMove its
-  // placement. False, with nothing done, when another node is on offer.
+  // placement. False, with nothing done, when every offer is taken.
   bool ShareChildren(const Child* children, const std::uint8_t* order, int from, int count,
                      int side, int rem, int floor, int beta, int& best, Cell& bestMove);
-  // Scores the open offer's children until none is left unclaimed; false
-  // when there was none to claim.
-  bool WorkOnOffer(RootJob& job);
+  // Scores the offer's children until none is left unclaimed; false when
+  // there was none to claim.
+  bool WorkOnOffer(Offer& offer, bool solve);
   // A child's value from the side of side, which placed it: exact when
   // above alpha and below beta, else a bound beyond them; first tested
   // with a null window at alpha.
   int ChildValue(const Child& child, int side, int rem, bool solve, int alpha, int beta);
-  // Joins the open offer, if any; false when there was nothing to score.
-  bool JoinOffer(RootJob& job);
+  // Joins the first open offer shared out after serial `after` that has
+  // children left, if any; false when there was nothing to score. The
+  // caller counts as waiting, except while it scores.
+  bool JoinOffer(RootJob& job, std::uint64_t after);
   // A root child's score against bound, the root's best so far: with the
   // solver, or rem plies of search below it.
   int RootChild(const Position& p, int side, int rem, bool solve, int bound);
@@ -200,8 +203,6 @@ class FastEngine {
   std::uint64_t nodes_ = 0;
   // The pass shared with the other thread, while there is one.
   RootJob* shared_ = nullptr;
-  // This thread has no root placement left to claim in that pass.
-  bool outOfPlacements_ = false;
 
   // The tables come zeroed from the system, so their pages become resident
   // only as searches first touch them: nothing to wait for at start-up.
@@ -224,7 +225,7 @@ class FastEngine {
   std::unique_ptr<RootJob> job_;
   std::mutex mutex_;
   std::condition_variable wake_;  // a new pass, or quit
-  std::condition_variable done_;  // a placement scored, or the pass finished
+  std::condition_variable done_;  // the pass finished
   std::uint64_t jobSerial_ = 0;
   std::uint64_t finishedSerial_ = 0;
   bool quit_ = false;

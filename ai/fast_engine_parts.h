@@ -45,6 +45,8 @@ constexpr int kSolveCutoffLookahead = 8;
 // (search).
 constexpr int kShareEmpties = 10;
 constexpr int kShareDepth = 3;
+// Nodes shared out at once, at most: each thread's nested ones.
+constexpr int kOffers = 32;
 
 inline int Sign(int side) { return 1 - 2 * side; }
 
@@ -79,6 +81,23 @@ struct FastEngine::Slot {
   Cell move;  // kNoCell for none
 };
 
+// A node whose children are open to both threads.
+struct FastEngine::Offer {
+  static constexpr int kFree = 0, kFilling = 1, kOpen = 2, kClosed = 3;
+  std::atomic<int> state{kFree};
+  std::atomic<int> joiners{0};  // threads inside it besides its owner
+  // Nodes shared out later by either thread lie below this one.
+  std::atomic<std::uint64_t> serial{0};
+  int side = 0;  // who places the children
+  int rem = 0;   // the node's remaining depth (search)
+  int floor = 0;
+  int beta = 0;
+  std::atomic<int> count{0};  // read before a joiner knows the offer is still this one
+  std::atomic<int> next{0};
+  std::atomic<std::uint64_t> best{0};  // see PackBest
+  std::array<Child, kOnBoardCells> children;
+};
+
 struct FastEngine::RootJob {
   int side = 0;
   int n = 0;
@@ -93,20 +112,14 @@ struct FastEngine::RootJob {
   std::array<int, kOnBoardCells> usedBound{};
 
   // Once a thread has nothing left to claim, the other shares out the
-  // children of big nodes below its root placement (ShareChildren).
-  std::atomic<int> idle{0};         // threads with no placement left to claim
+  // children of big nodes below its root placement (ShareChildren), and
+  // a thread that waits for the children it shared out helps with the
+  // nodes shared out below them.
+  std::atomic<int> idle{0};  // threads with no placement left to claim
   std::atomic<bool> passOver{false};
-  std::atomic<unsigned> offer{0};   // odd while a node's children are open
-  std::atomic<int> joiners{0};      // threads inside an open offer
-  int offerSide = 0;                // who places the children
-  int offerRem = 0;                 // the node's remaining depth (search)
-  int offerFloor = 0;
-  int offerBeta = 0;
-  int offerCount = 0;
-  std::array<Child, kOnBoardCells> offerChildren;
-  std::atomic<int> offerNext{0};
-  std::atomic<std::uint64_t> offerBest{0};  // see PackBest
-  std::atomic<bool> offerOwned{false};  // a thread is sharing a node
+  std::atomic<int> waiting{0};  // threads looking for a node to help with
+  std::atomic<std::uint64_t> offers{0};  // serial of the last node shared out
+  std::array<Offer, fast::kOffers> offer;
 };
 
 template <bool kScored>
@@ -146,9 +159,7 @@ inline bool FastEngine::Play(const Position& from, int side, Cell cell,
 }
 
 inline bool FastEngine::HelpAtHand() const {
-  if (shared_ == nullptr) return false;
-  const int others = shared_->idle.load(std::memory_order_relaxed) - (outOfPlacements_ ? 1 : 0);
-  return others > 0 && !shared_->offerOwned.load(std::memory_order_relaxed);
+  return shared_ != nullptr && shared_->waiting.load(std::memory_order_relaxed) > 0;
 }
 
 // Called at every leaf from every phase's file, so defined here to be

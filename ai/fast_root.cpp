@@ -256,8 +256,6 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   job.passOver.store(false, std::memory_order_relaxed);
   shared_ = &job;
   helper_->shared_ = &job;
-  outOfPlacements_ = false;
-  helper_->outOfPlacements_ = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++jobSerial_;
@@ -265,6 +263,7 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   wake_.notify_one();
 
   int frontier = 0;
+  bool waiting = false;  // counted in job.waiting
   const auto commit = [&] {
     for (; frontier < n; ++frontier) {
       const int status = job.status[frontier].load(std::memory_order_acquire);
@@ -273,7 +272,9 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
       int v = job.value[frontier];
       if (status == kBounded && !StillHolds(side, job.usedBound[frontier], best, v)) {
         bool bounded;
+        if (waiting) job.waiting.fetch_sub(1, std::memory_order_relaxed);
         ScoreRootChild(frontier, side, rem, solve, best, v, bounded);
+        if (waiting) job.waiting.fetch_add(1, std::memory_order_relaxed);
       }
       state_->rootScores[frontier] = v;
       if (side == 0 ? v > best : v < best) {
@@ -283,19 +284,25 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
     }
   };
   WorkOn(job, commit);
-  outOfPlacements_ = true;
   job.idle.fetch_add(1, std::memory_order_relaxed);
-  // The helper's last placements, which this thread helps with; the
-  // progress hook keeps being called.
+  // The helper's last placements, whose nodes this thread helps with as
+  // soon as they are shared out; the progress hook keeps being called.
+  waiting = true;
+  job.waiting.fetch_add(1, std::memory_order_relaxed);
+  auto hooked = std::chrono::steady_clock::now();
   for (;;) {
     commit();
     if (frontier == n && job.idle.load(std::memory_order_relaxed) == 2) break;
-    if (JoinOffer(job)) continue;
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait_for(lock, std::chrono::microseconds(200));
-    lock.unlock();
-    if (progressHook_ != nullptr) progressHook_(progressContext_);
+    if (!JoinOffer(job, 0)) std::this_thread::yield();
+    if (progressHook_ != nullptr) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - hooked >= std::chrono::microseconds(200)) {
+        progressHook_(progressContext_);
+        hooked = now;
+      }
+    }
   }
+  job.waiting.fetch_sub(1, std::memory_order_relaxed);
   job.passOver.store(true, std::memory_order_relaxed);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [&] { return finishedSerial_ == jobSerial_; });
@@ -303,14 +310,33 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   helper_->shared_ = nullptr;
 }
 
-bool FastEngine::JoinOffer(RootJob& job) {
+bool FastEngine::JoinOffer(RootJob& job, std::uint64_t after) {
+  // The earliest such offer is the nearest the root: the most work.
+  Offer* chosen = nullptr;
+  std::uint64_t serial = 0;
+  for (Offer& o : job.offer) {
+    if (o.state.load(std::memory_order_acquire) != Offer::kOpen) continue;
+    const std::uint64_t s = o.serial.load(std::memory_order_relaxed);
+    if (s > after && (chosen == nullptr || s < serial) &&
+        o.next.load(std::memory_order_relaxed) < o.count.load(std::memory_order_relaxed)) {
+      chosen = &o;
+      serial = s;
+    }
+  }
+  if (chosen == nullptr) return false;
   // The owner closes an offer before it waits for joiners to leave, and a
-  // joiner counts itself in before it checks the offer is still open: so
-  // either the owner waits for it or it sees the offer closed.
-  job.joiners.fetch_add(1, std::memory_order_seq_cst);
-  const bool open = (job.offer.load(std::memory_order_seq_cst) & 1) != 0;
-  const bool scored = open && WorkOnOffer(job);
-  job.joiners.fetch_sub(1, std::memory_order_seq_cst);
+  // joiner counts itself in before it checks the offer is still open and
+  // still the same: so either the owner waits for it or it leaves.
+  Offer& o = *chosen;
+  o.joiners.fetch_add(1, std::memory_order_seq_cst);
+  bool scored = false;
+  if (o.state.load(std::memory_order_seq_cst) == Offer::kOpen &&
+      o.serial.load(std::memory_order_seq_cst) == serial) {
+    job.waiting.fetch_sub(1, std::memory_order_relaxed);
+    scored = WorkOnOffer(o, job.solve);
+    job.waiting.fetch_add(1, std::memory_order_relaxed);
+  }
+  o.joiners.fetch_sub(1, std::memory_order_seq_cst);
   return scored;
 }
 
@@ -334,21 +360,21 @@ int FastEngine::ChildValue(const Child& child, int side, int rem, bool solve, in
   return v > alpha && v < beta ? -search(-beta, -alpha) : v;
 }
 
-bool FastEngine::WorkOnOffer(RootJob& job) {
+bool FastEngine::WorkOnOffer(Offer& o, bool solve) {
   for (bool scored = false;; scored = true) {
-    const int k = job.offerNext.fetch_add(1, std::memory_order_relaxed);
-    if (k >= job.offerCount) return scored;
-    const Child& child = job.offerChildren[k];
-    const int a =
-        std::max(job.offerFloor, BestValue(job.offerBest.load(std::memory_order_relaxed)));
-    const int v = ChildValue(child, job.offerSide, job.offerRem, job.solve, a, job.offerBeta);
-    std::uint64_t best = job.offerBest.load(std::memory_order_relaxed);
+    const int k = o.next.fetch_add(1, std::memory_order_relaxed);
+    const int count = o.count.load(std::memory_order_relaxed);
+    if (k >= count) return scored;
+    const Child& child = o.children[k];
+    const int a = std::max(o.floor, BestValue(o.best.load(std::memory_order_relaxed)));
+    const int v = ChildValue(child, o.side, o.rem, solve, a, o.beta);
+    std::uint64_t best = o.best.load(std::memory_order_relaxed);
     while (v > BestValue(best) &&
-           !job.offerBest.compare_exchange_weak(best, PackBest(v, child.cell),
-                                                std::memory_order_relaxed)) {
+           !o.best.compare_exchange_weak(best, PackBest(v, child.cell),
+                                         std::memory_order_relaxed)) {
     }
     // A child at or past beta settles the node: nothing more is claimed.
-    if (v >= job.offerBeta) job.offerNext.store(job.offerCount, std::memory_order_relaxed);
+    if (v >= o.beta) o.next.store(count, std::memory_order_relaxed);
   }
 }
 
@@ -356,28 +382,42 @@ bool FastEngine::ShareChildren(const Child* children, const std::uint8_t* order,
                                int count, int side, int rem, int floor, int beta, int& best,
                                Cell& bestMove) {
   RootJob& job = *shared_;
-  // One offer at a time: while the other thread shares a node of its own,
-  // this one goes on alone.
-  bool unowned = false;
-  if (!job.offerOwned.compare_exchange_strong(unowned, true, std::memory_order_acquire))
-    return false;
-  job.offerSide = side;
-  job.offerRem = rem;
-  job.offerFloor = floor;
-  job.offerBeta = beta;
-  job.offerCount = count - from;
-  for (int k = from; k < count; ++k) job.offerChildren[k - from] = children[order[k]];
-  job.offerNext.store(0, std::memory_order_relaxed);
-  job.offerBest.store(PackBest(best, bestMove), std::memory_order_relaxed);
-  job.offer.fetch_add(1, std::memory_order_seq_cst);  // open
-  WorkOnOffer(job);
-  // Closed; a joiner still inside scores the children it has claimed.
-  job.offer.fetch_add(1, std::memory_order_seq_cst);
-  while (job.joiners.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
-  const std::uint64_t shared = job.offerBest.load(std::memory_order_relaxed);
+  Offer* taken = nullptr;
+  for (Offer& o : job.offer) {
+    int free = Offer::kFree;
+    if (o.state.compare_exchange_strong(free, Offer::kFilling, std::memory_order_acquire)) {
+      taken = &o;
+      break;
+    }
+  }
+  if (taken == nullptr) return false;
+  Offer& o = *taken;
+  o.side = side;
+  o.rem = rem;
+  o.floor = floor;
+  o.beta = beta;
+  o.count.store(count - from, std::memory_order_relaxed);
+  for (int k = from; k < count; ++k) o.children[k - from] = children[order[k]];
+  o.next.store(0, std::memory_order_relaxed);
+  o.best.store(PackBest(best, bestMove), std::memory_order_relaxed);
+  const std::uint64_t serial = job.offers.fetch_add(1, std::memory_order_relaxed) + 1;
+  o.serial.store(serial, std::memory_order_relaxed);
+  o.state.store(Offer::kOpen, std::memory_order_seq_cst);
+  WorkOnOffer(o, job.solve);
+  o.state.store(Offer::kClosed, std::memory_order_seq_cst);
+  // A joiner still inside scores the children it has claimed; meanwhile
+  // this thread helps with the nodes it shares out below them.
+  if (o.joiners.load(std::memory_order_seq_cst) != 0) {
+    job.waiting.fetch_add(1, std::memory_order_relaxed);
+    while (o.joiners.load(std::memory_order_seq_cst) != 0) {
+      if (!JoinOffer(job, serial)) std::this_thread::yield();
+    }
+    job.waiting.fetch_sub(1, std::memory_order_relaxed);
+  }
+  const std::uint64_t shared = o.best.load(std::memory_order_relaxed);
   best = BestValue(shared);
   bestMove = BestCell(shared);
-  job.offerOwned.store(false, std::memory_order_release);
+  o.state.store(Offer::kFree, std::memory_order_release);
   return true;
 }
 
@@ -409,19 +449,14 @@ void FastEngine::HelperMain() {
     seen = jobSerial_;
     lock.unlock();
     RootJob& job = *job_;
-    // Wakes the caller, which waits under the lock between checks.
-    const auto tellCaller = [this] {
-      { std::lock_guard<std::mutex> wake(mutex_); }
-      done_.notify_one();
-    };
-    helper_->WorkOn(job, tellCaller);
-    helper_->outOfPlacements_ = true;
+    helper_->WorkOn(job, [] {});
     job.idle.fetch_add(1, std::memory_order_relaxed);
-    tellCaller();
     // Helps with the caller's last placements until the pass is over.
+    job.waiting.fetch_add(1, std::memory_order_relaxed);
     while (!job.passOver.load(std::memory_order_relaxed)) {
-      if (!helper_->JoinOffer(job)) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (!helper_->JoinOffer(job, 0)) std::this_thread::yield();
     }
+    job.waiting.fetch_sub(1, std::memory_order_relaxed);
     lock.lock();
     finishedSerial_ = seen;
     done_.notify_one();
