@@ -3,6 +3,7 @@
 // a position.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -62,6 +63,29 @@ extern const Tables kTables;
 
 inline CellSet Empties(const CellSet& a, const CellSet& b) {
   return bits::Without(bits::OnBoard(), a | b);
+}
+
+// Entries of each thread's small table.
+constexpr int kNearBits = 16;
+constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
+
+// The data word: lower and upper bound (20 bits each, saturated: anything
+// beyond every real score stands for no bound), remaining depth or empty
+// cells, the best placement (255 for none) and the generation.
+constexpr int kBoundBits = 20;
+constexpr int kBoundLimit = (1 << (kBoundBits - 1)) - 1;
+constexpr std::uint64_t kBoundMask = (std::uint64_t{1} << kBoundBits) - 1;
+constexpr int kRemShift = 2 * kBoundBits;
+constexpr int kMoveShift = kRemShift + 6;
+constexpr int kGenerationShift = kMoveShift + 8;
+constexpr std::uint16_t kGenerations = 1 << (64 - kGenerationShift);
+
+inline std::uint64_t PackBound(int v) {
+  return static_cast<std::uint64_t>(std::clamp(v, -kBoundLimit, kBoundLimit) + kBoundLimit) &
+         kBoundMask;
+}
+inline int UnpackBound(std::uint64_t d) {
+  return static_cast<int>(d & kBoundMask) - kBoundLimit;
 }
 
 }  // namespace fast
@@ -155,6 +179,24 @@ inline bool FastEngine::Play(const Position& from, int side, Cell cell,
   }
   to.count[side] = from.count[side] + turned + 1;
   to.count[side ^ 1] = from.count[side ^ 1] - turned;
+  return true;
+}
+
+inline FastEngine::Entry& FastEngine::EntryFor(std::uint64_t key, bool near) const {
+  return near ? nearTable_[key & fast::kNearMask] : table_[key & tableMask_];
+}
+
+inline bool FastEngine::Lookup(std::uint64_t key, Slot& slot, bool near) const {
+  const Entry& e = EntryFor(key, near);
+  const std::uint64_t d = e.data.load(std::memory_order_relaxed);
+  const std::uint64_t c = e.check.load(std::memory_order_relaxed);
+  using namespace fast;
+  if ((c ^ d) != key || (d >> kGenerationShift) != generation_) return false;
+  slot.lower = UnpackBound(d);
+  slot.upper = UnpackBound(d >> kBoundBits);
+  slot.rem = static_cast<int>((d >> kRemShift) & 63);
+  const int move = static_cast<int>((d >> kMoveShift) & 255);
+  slot.move = move == 255 ? kNoCell : move;
   return true;
 }
 
