@@ -15,10 +15,13 @@ namespace {
 
 // Root passes from this remaining depth on are shared with the helper.
 constexpr int kTogetherDepth = 3;
-// How far past a known bound a reply's test reaches, and how far below one
-// an exact value is first looked for: about one heavy cell in the search's
-// scores, four panels in the solver's.
+// How far below a known bound an exact value is first looked for: about
+// one heavy cell in the search's scores, four panels in the solver's.
 constexpr int Aspiration(bool solve) { return solve ? 8 : 100; }
+// How far past the root's best a reply's test reaches. In the solver twice
+// the aspiration: in lopsided endgames a passing reply often lies a few
+// panels beyond the narrower reach, and then needed a second search.
+constexpr int TestReach(bool solve) { return solve ? 16 : 100; }
 // A root placement's state in a shared pass.
 constexpr int kPending = 0;
 constexpr int kIllegal = 1;
@@ -106,10 +109,10 @@ int FastEngine::FirstBeyond(int limit, bool solve, const CellSet& moves, int& ce
     const Cell c = state_->rootMoves[i];
     if (!moves.Has(c)) continue;
     int exact = kNotTerminal;
-    // The test's window reaches an aspiration's width past limit: a reply
-    // that passes then mostly comes out exact at once, while one that does
-    // not costs about what a null window would.
-    const int low = -(limit + 1) - Aspiration(solve);
+    // The test's window reaches past limit: a reply that passes then
+    // mostly comes out exact at once, while one that does not costs about
+    // what a null window would.
+    const int low = -(limit + 1) - TestReach(solve);
     const int r = search(c, low, -limit, exact);
     if (exact != kNotTerminal) {
       if (exact > limit) return exact;
