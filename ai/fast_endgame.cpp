@@ -11,11 +11,19 @@ using namespace fast;
 
 namespace {
 
+// How far, in panels, the settled panels' bound may miss a node's window
+// for the safe panels to be worked out: beyond it they hardly ever settle
+// the node.
+constexpr int kSafeReach = 8;
+
 // Panels that can no longer turn bound the final difference: the side to
 // move cannot end above the board less twice the opponent's, nor below
 // twice its own less the board. True, with the bound in value, when that
 // settles a node searched with (floor, beta); the sets are worked out only
-// when even all of a side's panels would.
+// when even all of a side's panels would. With kRefine, a bound that
+// misses by at most kSafeReach panels is worked out again from the safe
+// panels, which include the settled ones.
+template <bool kRefine>
 __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
                                                         const CellSet& opp, int ownCount,
                                                         int oppCount, int floor, int beta,
@@ -24,14 +32,25 @@ __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
   const bool mayFailHigh = 2 * ownCount - kOnBoardCells >= beta;
   if (!mayFailLow && !mayFailHigh) return false;
   static const solver::LineReach& reach = solver::Reach();
-  const CellSet exposed = solver::Exposed(reach, Empties(own, opp));
+  const CellSet empty = Empties(own, opp);
+  const CellSet exposed = solver::Exposed(reach, empty);
   if (mayFailLow) {
-    value = kOnBoardCells - 2 * bits::Without(opp, exposed).Count();
+    const CellSet settled = bits::Without(opp, exposed);
+    value = kOnBoardCells - 2 * settled.Count();
     if (value <= floor) return true;
+    if (kRefine && value - floor <= 2 * kSafeReach) {
+      value = kOnBoardCells - 2 * solver::Safe(opp, empty, settled).Count();
+      if (value <= floor) return true;
+    }
   }
   if (mayFailHigh) {
-    value = 2 * bits::Without(own, exposed).Count() - kOnBoardCells;
+    const CellSet settled = bits::Without(own, exposed);
+    value = 2 * settled.Count() - kOnBoardCells;
     if (value >= beta) return true;
+    if (kRefine && beta - value <= 2 * kSafeReach) {
+      value = 2 * solver::Safe(own, empty, settled).Count() - kOnBoardCells;
+      if (value >= beta) return true;
+    }
   }
   return false;
 }
@@ -57,8 +76,8 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   // panels are worked out.
   __builtin_prefetch(&EntryFor(key, near));
   int settled;
-  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
-                   floor, beta, settled))
+  if (SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                         p.count[side ^ 1], floor, beta, settled))
     return settled;
   Cell hint = kNoCell;
   Slot e;
@@ -190,8 +209,8 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   int settled;
-  if (SettledBound(p.panels[side], p.panels[side ^ 1], p.count[side], p.count[side ^ 1],
-                   floor, beta, settled))
+  if (SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                          p.count[side ^ 1], floor, beta, settled))
     return settled;
   int best = -kSentinel;
   bool moved = false;

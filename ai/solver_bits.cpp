@@ -21,4 +21,21 @@ const LineReach& Reach() {
   return reach;
 }
 
+const AheadTable& Ahead() {
+  static const AheadTable ahead = [] {
+    AheadTable t{};
+    for (Cell c = 0; c < kSlots; ++c) {
+      if (!IsOnBoard(c)) continue;
+      for (int d = 0; d < kDirections; ++d) {
+        CellSet& from = t.byBit[bits::LatticeOf(c)][bits::LatticeBit(c)][d];
+        for (Cell x = StepFrom(c, (d + 3) % kDirections); IsOnBoard(x);
+             x = StepFrom(x, (d + 3) % kDirections))
+          from.Add(x);
+      }
+    }
+    return t;
+  }();
+  return ahead;
+}
+
 }  // namespace lumovar::solver

@@ -18,12 +18,20 @@ using bits::CellSet;
 using testing::CellsOf;
 
 // Plays random placements (with passes) to the end of the game and checks
-// after each one that every settled panel still has its owner.
-void ExpectSettledKeepTheirOwner(Board b, int turn, std::mt19937& gen, int& settledSeen) {
+// after each one that every settled panel, and every safe one (settled
+// ones grown along lines that safe panels or the board's edge close),
+// still has its owner.
+void ExpectSettledKeepTheirOwner(Board b, int turn, std::mt19937& gen, int& settledSeen,
+                                 int& safeSeen) {
   const CellSet empty = CellsOf(b, kEmpty);
-  const CellSet settled[2] = {solver::Settled(CellsOf(b, 1), empty),
-                              solver::Settled(CellsOf(b, 2), empty)};
-  settledSeen += settled[0].Count() + settled[1].Count();
+  CellSet settled[2], safe[2];
+  for (int side = 0; side < 2; ++side) {
+    settled[side] = solver::Settled(CellsOf(b, side + 1), empty);
+    safe[side] = solver::Safe(CellsOf(b, side + 1), empty, settled[side]);
+    ASSERT_EQ(bits::Without(settled[side], safe[side]), CellSet{});
+    settledSeen += settled[side].Count();
+    safeSeen += safe[side].Count();
+  }
   for (;;) {
     std::vector<Cell> legal;
     for (int tries = 0; tries < 2 && legal.empty(); ++tries) {
@@ -36,8 +44,8 @@ void ExpectSettledKeepTheirOwner(Board b, int turn, std::mt19937& gen, int& sett
     PlaceAndFlip(placed, turn, b);
     turn = 3 - turn;
     for (int side = 0; side < 2; ++side) {
-      ASSERT_EQ(bits::Without(settled[side], CellsOf(b, side + 1)), CellSet{})
-          << "a settled panel of player " << side + 1 << " turned after a placement at "
+      ASSERT_EQ(bits::Without(safe[side], CellsOf(b, side + 1)), CellSet{})
+          << "a safe panel of player " << side + 1 << " turned after a placement at "
           << placed << " in " << FormatPosition(b);
     }
   }
@@ -45,17 +53,20 @@ void ExpectSettledKeepTheirOwner(Board b, int turn, std::mt19937& gen, int& sett
 
 TEST(SettledPanels, NeverTurnForTheRestOfTheGame) {
   std::mt19937 gen(31);
-  int settledSeen = 0;
+  int settledSeen = 0, safeSeen = 0;
   for (int i = 0; i < 300; ++i) {
     // Game positions from the middle game to the last cells, and scattered
     // ones with long runs and lines broken by empty cells.
     const Board b = i % 3 != 2
                         ? testing::RandomGamePosition(gen, 70 + static_cast<int>(gen() % 36))
                         : testing::ScatteredPosition(gen, 2 + static_cast<int>(gen() % 12));
-    ExpectSettledKeepTheirOwner(b, 1 + static_cast<int>(gen() % 2), gen, settledSeen);
+    ExpectSettledKeepTheirOwner(b, 1 + static_cast<int>(gen() % 2), gen, settledSeen,
+                                safeSeen);
   }
-  // Not vacuous: near the end many panels are settled.
+  // Not vacuous: near the end many panels are settled, and growing them
+  // finds more.
   EXPECT_GE(settledSeen, 300 * 10);
+  EXPECT_GE(safeSeen, settledSeen + 300);
 }
 
 TEST(SettledPanels, EndALineThroughTheOnlyEmptyCellButTurnBeforeItsEnd) {
