@@ -32,10 +32,10 @@
 // With two threads a helper thread scores root placements alongside the
 // caller's; each score depends only on the position and the root's best
 // before it, which the caller checks, so the root list does not depend on
-// the timing. Once one thread has no placement left to claim, it scores
-// children of the other's big nodes below its placement (ShareChildren),
-// which again yields the values a single thread would. Nothing is allocated after
-// construction.
+// the timing. A thread with nothing to do, having no placement left to
+// claim or waiting for children it shared out, scores children of the
+// other's big nodes (ShareChildren), which again yields the values a single
+// thread would. Nothing is allocated after construction.
 //
 // Files: fast_engine.cpp holds the position, its scores and the
 // transposition table; fast_root.cpp the root loop, a root placement's own
@@ -138,7 +138,7 @@ class FastEngine {
   void HelperMain();
   // Whether the other thread is looking for a node to help with.
   bool HelpAtHand() const;
-  // The rest of a node's loop (no pass), shared with the idle thread:
+  // The rest of a node's loop (no pass), shared with the other thread:
   // children order[from..count) (rem plies deep for the search), each
   // tested against the best so far from floor up and searched again only
   // when it beats that, stopping at beta. As the single loop, it leaves

@@ -28,15 +28,6 @@ constexpr int kIllegal = 1;
 constexpr int kBounded = 2;  // scored against the bound it was claimed with
 constexpr int kFixed = 3;    // the game ends there: no bound involved
 
-// Whether v, a root placement's score against bound `used`, is also its
-// score against `best`. A score is the value of the first reply (in
-// root-list order) that passes the bound, or the placement's exact value
-// when none does. For player 1, whose placements are worth more when
-// greater, a reply passes a bound when it is worth less. Against a lower
-// bound than best, a score is exact when at least best, and then stands;
-// against a higher one, a passing reply worth less than best passes best
-// too, after replies that passed neither, and an exact score above the
-// bound stands as well. Player 2 mirrors this.
 // An offer's best so far, its value and the child's cell, in one word that
 // orders by value.
 constexpr std::int64_t kBestOffset = std::int64_t{1} << 40;
@@ -52,6 +43,15 @@ Cell BestCell(std::uint64_t best) {
   return cell == 255 ? kNoCell : cell;
 }
 
+// Whether v, a root placement's score against bound `used`, is also its
+// score against `best`. A score is the value of the first reply (in
+// root-list order) that passes the bound, or the placement's exact value
+// when none does. For player 1, whose placements are worth more when
+// greater, a reply passes a bound when it is worth less. Against a lower
+// bound than best, a score is exact when at least best, and then stands;
+// against a higher one, a passing reply worth less than best passes best
+// too, after replies that passed neither, and an exact score above the
+// bound stands as well. Player 2 mirrors this.
 bool StillHolds(int side, int used, int best, int v) {
   if (used == best) return true;
   if (side == 0) return used < best ? v >= best : (v < best || v >= used);
