@@ -40,10 +40,9 @@ constexpr int kFewEmpty = 12;
 // looks up its children's remembered values for a refutation.
 constexpr int kCutoffLookahead = 3;
 constexpr int kSolveCutoffLookahead = 8;
-// With two threads, once one has no root placement left to claim, the
-// other shares out the rest of a node's children, after the first, when
-// the node has at least this many empty cells (solver) or plies below it
-// (search).
+// With two threads, while one waits for work, the other shares out the
+// rest of a node's children, after the first, when the node has at least
+// this many empty cells (solver) or plies below it (search).
 constexpr int kShareEmpties = 10;
 constexpr int kShareDepth = 3;
 // Nodes shared out at once, at most: each thread's nested ones.
@@ -138,7 +137,7 @@ struct FastEngine::RootJob {
   // Once a thread has nothing left to claim, the other shares out the
   // children of big nodes below its root placement (ShareChildren), and
   // a thread that waits for the children it shared out helps with the
-  // nodes shared out below them.
+  // nodes shared out below them (JoinOffer).
   std::atomic<int> idle{0};  // threads with no placement left to claim
   std::atomic<bool> passOver{false};
   std::atomic<int> waiting{0};  // threads looking for a node to help with
