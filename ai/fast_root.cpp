@@ -43,6 +43,23 @@ Cell BestCell(std::uint64_t best) {
   return cell == 255 ? kNoCell : cell;
 }
 
+// Adds delta to a count of waiting threads for as long as it lives: +1 for
+// a thread that starts looking for a node to help with, -1 while such a
+// thread is busy after all.
+class CountedWaiting {
+ public:
+  CountedWaiting(std::atomic<int>& waiting, int delta) : waiting_(waiting), delta_(delta) {
+    waiting_.fetch_add(delta_, std::memory_order_relaxed);
+  }
+  ~CountedWaiting() { waiting_.fetch_sub(delta_, std::memory_order_relaxed); }
+  CountedWaiting(const CountedWaiting&) = delete;
+  CountedWaiting& operator=(const CountedWaiting&) = delete;
+
+ private:
+  std::atomic<int>& waiting_;
+  const int delta_;
+};
+
 // Whether v, a root placement's score against bound `used`, is also its
 // score against `best`. A score is the value of the first reply (in
 // root-list order) that passes the bound, or the placement's exact value
@@ -275,9 +292,8 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
       int v = job.value[frontier];
       if (status == kBounded && !StillHolds(side, job.usedBound[frontier], best, v)) {
         bool bounded;
-        if (waiting) job.waiting.fetch_sub(1, std::memory_order_relaxed);
+        const CountedWaiting busy(job.waiting, waiting ? -1 : 0);
         ScoreRootChild(frontier, side, rem, solve, best, v, bounded);
-        if (waiting) job.waiting.fetch_add(1, std::memory_order_relaxed);
       }
       state_->rootScores[frontier] = v;
       if (side == 0 ? v > best : v < best) {
@@ -291,21 +307,22 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   // The helper's last placements, whose nodes this thread helps with as
   // soon as they are shared out; the progress hook keeps being called.
   waiting = true;
-  job.waiting.fetch_add(1, std::memory_order_relaxed);
-  auto hooked = std::chrono::steady_clock::now();
-  for (;;) {
-    commit();
-    if (frontier == n && job.idle.load(std::memory_order_relaxed) == 2) break;
-    if (!JoinOffer(job, 0)) std::this_thread::yield();
-    if (progressHook_ != nullptr) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - hooked >= std::chrono::microseconds(200)) {
-        progressHook_(progressContext_);
-        hooked = now;
+  {
+    const CountedWaiting looking(job.waiting, 1);
+    auto hooked = std::chrono::steady_clock::now();
+    for (;;) {
+      commit();
+      if (frontier == n && job.idle.load(std::memory_order_relaxed) == 2) break;
+      if (!JoinOffer(job, 0)) std::this_thread::yield();
+      if (progressHook_ != nullptr) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - hooked >= std::chrono::microseconds(200)) {
+          progressHook_(progressContext_);
+          hooked = now;
+        }
       }
     }
   }
-  job.waiting.fetch_sub(1, std::memory_order_relaxed);
   job.passOver.store(true, std::memory_order_relaxed);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [&] { return finishedSerial_ == jobSerial_; });
@@ -335,9 +352,8 @@ bool FastEngine::JoinOffer(RootJob& job, std::uint64_t after) {
   bool scored = false;
   if (o.state.load(std::memory_order_seq_cst) == Offer::kOpen &&
       o.serial.load(std::memory_order_seq_cst) == serial) {
-    job.waiting.fetch_sub(1, std::memory_order_relaxed);
+    const CountedWaiting busy(job.waiting, -1);
     scored = WorkOnOffer(o, job.solve);
-    job.waiting.fetch_add(1, std::memory_order_relaxed);
   }
   o.joiners.fetch_sub(1, std::memory_order_seq_cst);
   return scored;
@@ -411,11 +427,10 @@ bool FastEngine::ShareChildren(const Child* children, const std::uint8_t* order,
   // A joiner still inside scores the children it has claimed; meanwhile
   // this thread helps with the nodes it shares out below them.
   if (o.joiners.load(std::memory_order_seq_cst) != 0) {
-    job.waiting.fetch_add(1, std::memory_order_relaxed);
+    const CountedWaiting looking(job.waiting, 1);
     while (o.joiners.load(std::memory_order_seq_cst) != 0) {
       if (!JoinOffer(job, serial)) std::this_thread::yield();
     }
-    job.waiting.fetch_sub(1, std::memory_order_relaxed);
   }
   const std::uint64_t shared = o.best.load(std::memory_order_relaxed);
   best = BestValue(shared);
@@ -455,11 +470,12 @@ void FastEngine::HelperMain() {
     helper_->WorkOn(job, [] {});
     job.idle.fetch_add(1, std::memory_order_relaxed);
     // Helps with the caller's last placements until the pass is over.
-    job.waiting.fetch_add(1, std::memory_order_relaxed);
-    while (!job.passOver.load(std::memory_order_relaxed)) {
-      if (!helper_->JoinOffer(job, 0)) std::this_thread::yield();
+    {
+      const CountedWaiting looking(job.waiting, 1);
+      while (!job.passOver.load(std::memory_order_relaxed)) {
+        if (!helper_->JoinOffer(job, 0)) std::this_thread::yield();
+      }
     }
-    job.waiting.fetch_sub(1, std::memory_order_relaxed);
     lock.lock();
     finishedSerial_ = seen;
     done_.notify_one();

@@ -17,15 +17,22 @@ struct LineReach {
 };
 const LineReach& Reach();
 
+// Calls f(lattice, bit) for every cell of s, as the tables below are
+// indexed.
+template <class F>
+inline void ForEachBit(const CellSet& s, F&& f) {
+  for (int l = 0; l < 2; ++l) {
+    for (int half = 0; half < 2; ++half) {
+      std::uint64_t w = half == 0 ? bits::Low(s.part[l]) : bits::High(s.part[l]);
+      for (; w != 0; w &= w - 1) f(l, 64 * half + __builtin_ctzll(w));
+    }
+  }
+}
+
 // The cells that a placement at any of the empty cells could turn.
 inline CellSet Exposed(const LineReach& reach, const CellSet& empty) {
   CellSet exposed{};
-  for (int l = 0; l < 2; ++l) {
-    for (int half = 0; half < 2; ++half) {
-      std::uint64_t w = half == 0 ? bits::Low(empty.part[l]) : bits::High(empty.part[l]);
-      for (; w != 0; w &= w - 1) exposed |= reach.byBit[l][64 * half + __builtin_ctzll(w)];
-    }
-  }
+  ForEachBit(empty, [&](int l, int bit) { exposed |= reach.byBit[l][bit]; });
   return exposed;
 }
 
@@ -46,15 +53,9 @@ inline CellSet Safe(const CellSet& panels, const CellSet& empty, CellSet safe) {
   static const AheadTable& ahead = Ahead();
   // toward[d]: the cells with an empty cell ahead in direction d.
   CellSet toward[kDirections] = {};
-  for (int l = 0; l < 2; ++l) {
-    for (int half = 0; half < 2; ++half) {
-      std::uint64_t w = half == 0 ? bits::Low(empty.part[l]) : bits::High(empty.part[l]);
-      for (; w != 0; w &= w - 1) {
-        const CellSet* rays = ahead.byBit[l][64 * half + __builtin_ctzll(w)];
-        for (int d = 0; d < kDirections; ++d) toward[d] |= rays[d];
-      }
-    }
-  }
+  ForEachBit(empty, [&](int l, int bit) {
+    for (int d = 0; d < kDirections; ++d) toward[d] |= ahead.byBit[l][bit][d];
+  });
   for (;;) {
     // A cell of toward[d] whose neighbour the other way is open.
     const CellSet open = bits::Without(bits::OnBoard(), safe);
