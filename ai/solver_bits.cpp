@@ -21,21 +21,24 @@ const LineReach& Reach() {
   return reach;
 }
 
-const AheadTable& Ahead() {
-  static const AheadTable ahead = [] {
-    AheadTable t{};
+const StrideTable& Strides() {
+  static const StrideTable strides = [] {
+    StrideTable t{};
     for (Cell c = 0; c < kSlots; ++c) {
       if (!IsOnBoard(c)) continue;
       for (int d = 0; d < kDirections; ++d) {
-        CellSet& from = t.byBit[bits::LatticeOf(c)][bits::LatticeBit(c)][d];
-        for (Cell x = StepFrom(c, (d + 3) % kDirections); IsOnBoard(x);
+        // How many steps back from c against d stay on the board.
+        int back = 0;
+        for (Cell x = StepFrom(c, (d + 3) % kDirections); IsOnBoard(x) && back < 7;
              x = StepFrom(x, (d + 3) % kDirections))
-          from.Add(x);
+          ++back;
+        for (int k = 0; k < 3; ++k)
+          if (back >= (2 << k) - 1) t.through[d][k].Add(c);
       }
     }
     return t;
   }();
-  return ahead;
+  return strides;
 }
 
 }  // namespace lumovar::solver

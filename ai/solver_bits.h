@@ -36,12 +36,41 @@ inline CellSet Exposed(const LineReach& reach, const CellSet& empty) {
   return exposed;
 }
 
-// By lattice and bit of a cell, and by direction: the cells from which
-// that cell lies ahead in that direction (its ray the other way).
-struct AheadTable {
-  CellSet byBit[2][bits::kLatticeBits][kDirections];
+// By direction d: the cells from which 1, 3 and 7 steps back against d
+// stay on the board, which Toward's strides of two, four and eight steps
+// along d may reach from a cell it has reached (itself on the board).
+struct StrideTable {
+  CellSet through[kDirections][3];
 };
-const AheadTable& Ahead();
+const StrideTable& Strides();
+
+// The cells with an empty cell ahead in direction kAhead, along cells on
+// the board (and empty cells themselves, which hold no panel): the empty
+// cells spread the other way one step, then in strides of two, four and
+// eight steps within each lattice, then one step more: 16 cells, as far
+// as the longest ray reaches.
+template <int kAhead>
+inline CellSet Toward(const StrideTable& strides, const CellSet& empty) {
+  static_assert(kLongestLine <= 16, "the spreading reaches 16 cells");
+  constexpr int kBack = (kAhead + 3) % kDirections;
+  constexpr int kPair = bits::kTwoSteps[kBack];
+  using bits::detail::Pair;
+  using bits::detail::ShiftPair;
+  const CellSet* through = strides.through[kBack];
+  const CellSet first = empty | (bits::OnBoard() & bits::Step<kBack>(empty));
+  const auto pack = [](const CellSet& s) {
+    return bits::detail::PackLattices(s.part[bits::kDown], s.part[bits::kUp]);
+  };
+  Pair reach = pack(first);
+  reach = reach | (pack(through[0]) & ShiftPair<kPair>(reach));
+  reach = reach | (pack(through[1]) & ShiftPair<2 * kPair>(reach));
+  reach = reach | (pack(through[2]) & ShiftPair<4 * kPair>(reach));
+  CellSet out;
+  out.part[bits::kDown] = (bits::Word{reach.hi[0]} << 64) | reach.lo[0];
+  out.part[bits::kUp] = (bits::Word{reach.hi[1]} << 64) | reach.lo[1];
+  // One step more for the sixteenth cell of the longest rays.
+  return out | (bits::OnBoard() & bits::Step<kBack>(out));
+}
 
 // Grows safe, panels of one side known never to turn (the settled ones),
 // to a fixed point: a panel is safe along a line when, on each side where
@@ -50,12 +79,11 @@ const AheadTable& Ahead();
 // together with that next cell, or with the opponent's panel there, and
 // neither can happen. (Direction d + 3 is the opposite of d.)
 inline CellSet Safe(const CellSet& panels, const CellSet& empty, CellSet safe) {
-  static const AheadTable& ahead = Ahead();
+  static const StrideTable& strides = Strides();
   // toward[d]: the cells with an empty cell ahead in direction d.
-  CellSet toward[kDirections] = {};
-  ForEachBit(empty, [&](int l, int bit) {
-    for (int d = 0; d < kDirections; ++d) toward[d] |= ahead.byBit[l][bit][d];
-  });
+  const CellSet toward[kDirections] = {
+      Toward<0>(strides, empty), Toward<1>(strides, empty), Toward<2>(strides, empty),
+      Toward<3>(strides, empty), Toward<4>(strides, empty), Toward<5>(strides, empty)};
   for (;;) {
     // A cell of toward[d] whose neighbour the other way is open.
     const CellSet open = bits::Without(bits::OnBoard(), safe);

@@ -69,6 +69,35 @@ TEST(SettledPanels, NeverTurnForTheRestOfTheGame) {
   EXPECT_GE(safeSeen, settledSeen + 300);
 }
 
+TEST(SettledPanels, EmptyCellsAheadAlongEveryDirection) {
+  // The spreading in strides against a walk along each ray, on sparse
+  // and dense empty sets, so that long stretches and board corners count.
+  using TowardFn = CellSet (*)(const solver::StrideTable&, const CellSet&);
+  const TowardFn toward[kDirections] = {&solver::Toward<0>, &solver::Toward<1>,
+                                        &solver::Toward<2>, &solver::Toward<3>,
+                                        &solver::Toward<4>, &solver::Toward<5>};
+  std::mt19937 gen(7);
+  for (int i = 0; i < 200; ++i) {
+    const int percent = 1 + static_cast<int>(gen() % 60);
+    const CellSet empty = CellsOf(testing::ScatteredPosition(gen, percent), kEmpty);
+    for (int d = 0; d < kDirections; ++d) {
+      CellSet expected{};
+      for (Cell c = 0; c < kSlots; ++c) {
+        if (!IsOnBoard(c) || empty.Has(c)) continue;
+        for (Cell x = StepFrom(c, d); IsOnBoard(x); x = StepFrom(x, d)) {
+          if (empty.Has(x)) {
+            expected.Add(c);
+            break;
+          }
+        }
+      }
+      const CellSet got = toward[d](solver::Strides(), empty);
+      ASSERT_EQ(bits::Without(got, bits::OnBoard()), CellSet{}) << "direction " << d;
+      ASSERT_EQ(bits::Without(got, empty), expected) << "direction " << d << ", " << i;
+    }
+  }
+}
+
 TEST(SettledPanels, EndALineThroughTheOnlyEmptyCellButTurnBeforeItsEnd) {
   // Player 2 everywhere but one empty tip and, along one ray from it, a
   // panel of player 1 at the ray's end: player 1 placing at the tip turns
