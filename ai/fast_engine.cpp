@@ -99,19 +99,19 @@ void FastEngine::TableMemory::operator()(Entry* table) const {
 }
 
 FastEngine::FastEngine(int threads)
-    : ownTable_(AllocateTable(std::size_t{1} << kTableBits)),
+    : ownTable_(AllocateTable((std::size_t{1} << kTableBits) + 2 * (kNearMask + 1))),
       table_(ownTable_.get()),
-      nearTable_(AllocateTable(kNearMask + 1)),
+      nearTable_(table_ + (std::size_t{1} << kTableBits)),
       tableMask_((std::uint64_t{1} << kTableBits) - 1) {
   if (threads >= 2) {
-    helper_.reset(new FastEngine(table_, tableMask_));
+    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearMask + 1));
     job_ = std::make_unique<RootJob>();
     helperThread_ = std::thread([this] { HelperMain(); });
   }
 }
 
-FastEngine::FastEngine(Entry* table, std::uint64_t tableMask)
-    : table_(table), nearTable_(AllocateTable(kNearMask + 1)), tableMask_(tableMask) {}
+FastEngine::FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable)
+    : table_(table), nearTable_(nearTable), tableMask_(tableMask) {}
 
 FastEngine::~FastEngine() {
   if (helperThread_.joinable()) {

@@ -124,8 +124,9 @@ class FastEngine {
 
   struct RootJob;
   struct Offer;
-  // The helper: same table, no thread of its own.
-  FastEngine(Entry* table, std::uint64_t tableMask);
+  // The helper: same table, its own small table from the caller's memory,
+  // no thread of its own.
+  FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable);
   void RootPass(int side, int n, int rem, bool solve);
   // Scores root placement i against bound, the root's best so far; false
   // when it is illegal. bounded tells whether the score depends on bound.
@@ -206,6 +207,9 @@ class FastEngine {
 
   // The tables come zeroed from the system, so their pages become resident
   // only as searches first touch them: nothing to wait for at start-up.
+  // The shared table and both threads' small tables are one block, which
+  // fills whole huge pages: a first search then faults in a few pages, not
+  // hundreds.
   struct TableMemory {
     std::size_t bytes;  // 0: from calloc
     void operator()(Entry* table) const;
@@ -213,7 +217,7 @@ class FastEngine {
   static std::unique_ptr<Entry[], TableMemory> AllocateTable(std::size_t entries);
   std::unique_ptr<Entry[], TableMemory> ownTable_;
   Entry* table_ = nullptr;
-  std::unique_ptr<Entry[], TableMemory> nearTable_;
+  Entry* nearTable_ = nullptr;
   std::uint64_t tableMask_ = 0;
   std::uint16_t generation_ = 0;
 
