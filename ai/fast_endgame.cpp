@@ -15,6 +15,9 @@ namespace {
 // for the safe panels to be worked out: beyond it they hardly ever settle
 // the node.
 constexpr int kSafeReach = 8;
+// Nor are they worked out below this many empty cells, where the few nodes
+// that a safe bound would spare cost less than working it out.
+constexpr int kSafeFrom = 5;
 
 // Panels that can no longer turn bound the final difference: the side to
 // move cannot end above the board less twice the opponent's, nor below
@@ -76,8 +79,11 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   // panels are worked out.
   __builtin_prefetch(&EntryFor(key, near));
   int settled;
-  if (SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                         p.count[side ^ 1], floor, beta, settled))
+  if (empties >= kSafeFrom
+          ? SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                               p.count[side ^ 1], floor, beta, settled)
+          : SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                                p.count[side ^ 1], floor, beta, settled))
     return settled;
   Cell hint = kNoCell;
   Slot e;
