@@ -291,6 +291,10 @@ inline void AddMovesPair(const Pair own[2], const Pair opp[2], Pair moves[2]) {
 inline Pair PackLattices(Word down, Word up) {
   return {Lanes{Low(down), Low(up)}, Lanes{High(down), High(up)}};
 }
+// The word in one lane (0 or 1) of a pair.
+inline Word LaneWord(const Pair& w, int lane) {
+  return (Word{w.hi[lane]} << 64) | w.lo[lane];
+}
 
 // The same for one side, with the two lattices in the lanes for the
 // spreading, whose shifts they share.
@@ -305,8 +309,8 @@ inline void AddMovesPacked(const CellSet& own, const CellSet& opp, CellSet& move
                    own.part[kUp] | (oppUp & Shift<kDownToUpShift>(own.part[kDown]))),
       PackLattices(oppDown & Shift<kUpToDownShift>(oppUp),
                    oppUp & Shift<kDownToUpShift>(oppDown)));
-  const Word reachDown = (Word{reach.hi[0]} << 64) | reach.lo[0];
-  const Word reachUp = (Word{reach.hi[1]} << 64) | reach.lo[1];
+  const Word reachDown = LaneWord(reach, 0);
+  const Word reachUp = LaneWord(reach, 1);
   moves.part[kUp] |= Shift<kDownToUpShift>(reachDown & oppDown);
   moves.part[kDown] |= Shift<kUpToDownShift>(reachUp & oppUp);
 }
@@ -480,8 +484,8 @@ inline void LegalMovesOfBoth(const CellSet& first, const CellSet& second,
   detail::AddMovesPair<4>(a, b, moves);
   detail::AddMovesPair<5>(a, b, moves);
   for (int l = 0; l < 2; ++l) {
-    firstMoves.part[l] = ((Word{moves[l].hi[0]} << 64) | moves[l].lo[0]) & empty.part[l];
-    secondMoves.part[l] = ((Word{moves[l].hi[1]} << 64) | moves[l].lo[1]) & empty.part[l];
+    firstMoves.part[l] = detail::LaneWord(moves[l], 0) & empty.part[l];
+    secondMoves.part[l] = detail::LaneWord(moves[l], 1) & empty.part[l];
   }
 }
 

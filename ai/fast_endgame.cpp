@@ -23,9 +23,9 @@ constexpr int kSafeFrom = 5;
 // move cannot end above the board less twice the opponent's, nor below
 // twice its own less the board. True, with the bound in value, when that
 // settles a node searched with (floor, beta); the sets are worked out only
-// when even all of a side's panels would. With kRefine, a bound that
-// misses by at most kSafeReach panels is worked out again from the safe
-// panels, which include the settled ones.
+// when even all of a side's panels would. With kRefine, from kSafeFrom
+// empty cells on, a bound that misses by at most kSafeReach panels is
+// worked out again from the safe panels, which include the settled ones.
 template <bool kRefine>
 __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
                                                         const CellSet& opp, int ownCount,
@@ -37,11 +37,12 @@ __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
   static const solver::LineReach& reach = solver::Reach();
   const CellSet empty = Empties(own, opp);
   const CellSet exposed = solver::Exposed(reach, empty);
+  const bool refine = kRefine && kOnBoardCells - ownCount - oppCount >= kSafeFrom;
   if (mayFailLow) {
     const CellSet settled = bits::Without(opp, exposed);
     value = kOnBoardCells - 2 * settled.Count();
     if (value <= floor) return true;
-    if (kRefine && value - floor <= 2 * kSafeReach) {
+    if (refine && value - floor <= 2 * kSafeReach) {
       value = kOnBoardCells - 2 * solver::Safe(opp, empty, settled).Count();
       if (value <= floor) return true;
     }
@@ -50,7 +51,7 @@ __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
     const CellSet settled = bits::Without(own, exposed);
     value = 2 * settled.Count() - kOnBoardCells;
     if (value >= beta) return true;
-    if (kRefine && beta - value <= 2 * kSafeReach) {
+    if (refine && beta - value <= 2 * kSafeReach) {
       value = 2 * solver::Safe(own, empty, settled).Count() - kOnBoardCells;
       if (value >= beta) return true;
     }
@@ -79,11 +80,8 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   // panels are worked out.
   __builtin_prefetch(&EntryFor(key, near));
   int settled;
-  if (empties >= kSafeFrom
-          ? SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                               p.count[side ^ 1], floor, beta, settled)
-          : SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                                p.count[side ^ 1], floor, beta, settled))
+  if (SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                         p.count[side ^ 1], floor, beta, settled))
     return settled;
   Cell hint = kNoCell;
   Slot e;

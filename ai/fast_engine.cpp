@@ -51,6 +51,9 @@ namespace {
 // table eight times as large saved 0.1 % of the nodes), and a table this
 // small mostly stays in the processor's cache.
 constexpr int kTableBits = 18;
+constexpr std::size_t kTableEntries = std::size_t{1} << kTableBits;
+// Each thread's small table, after the shared one in the same block.
+constexpr std::size_t kNearEntries = kNearMask + 1;
 
 }  // namespace
 
@@ -99,12 +102,12 @@ void FastEngine::TableMemory::operator()(Entry* table) const {
 }
 
 FastEngine::FastEngine(int threads)
-    : ownTable_(AllocateTable((std::size_t{1} << kTableBits) + 2 * (kNearMask + 1))),
+    : ownTable_(AllocateTable(kTableEntries + 2 * kNearEntries)),
       table_(ownTable_.get()),
-      nearTable_(table_ + (std::size_t{1} << kTableBits)),
-      tableMask_((std::uint64_t{1} << kTableBits) - 1) {
+      nearTable_(table_ + kTableEntries),
+      tableMask_(kTableEntries - 1) {
   if (threads >= 2) {
-    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearMask + 1));
+    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearEntries));
     job_ = std::make_unique<RootJob>();
     helperThread_ = std::thread([this] { HelperMain(); });
   }

@@ -134,10 +134,10 @@ struct FastEngine::RootJob {
   std::array<int, kOnBoardCells> value{};
   std::array<int, kOnBoardCells> usedBound{};
 
-  // Once a thread has nothing left to claim, the other shares out the
-  // children of big nodes below its root placement (ShareChildren), and
-  // a thread that waits for the children it shared out helps with the
-  // nodes shared out below them (JoinOffer).
+  // While one thread waits for work (no placement left to claim, or the
+  // children it shared out still being scored), the other shares out the
+  // children of its big nodes (ShareChildren), and the waiting thread
+  // helps with them (JoinOffer).
   std::atomic<int> idle{0};  // threads with no placement left to claim
   std::atomic<bool> passOver{false};
   std::atomic<int> waiting{0};  // threads looking for a node to help with

@@ -17,22 +17,15 @@ struct LineReach {
 };
 const LineReach& Reach();
 
-// Calls f(lattice, bit) for every cell of s, as the tables below are
-// indexed.
-template <class F>
-inline void ForEachBit(const CellSet& s, F&& f) {
-  for (int l = 0; l < 2; ++l) {
-    for (int half = 0; half < 2; ++half) {
-      std::uint64_t w = half == 0 ? bits::Low(s.part[l]) : bits::High(s.part[l]);
-      for (; w != 0; w &= w - 1) f(l, 64 * half + __builtin_ctzll(w));
-    }
-  }
-}
-
 // The cells that a placement at any of the empty cells could turn.
 inline CellSet Exposed(const LineReach& reach, const CellSet& empty) {
   CellSet exposed{};
-  ForEachBit(empty, [&](int l, int bit) { exposed |= reach.byBit[l][bit]; });
+  for (int l = 0; l < 2; ++l) {
+    for (int half = 0; half < 2; ++half) {
+      std::uint64_t w = half == 0 ? bits::Low(empty.part[l]) : bits::High(empty.part[l]);
+      for (; w != 0; w &= w - 1) exposed |= reach.byBit[l][64 * half + __builtin_ctzll(w)];
+    }
+  }
   return exposed;
 }
 
@@ -66,8 +59,8 @@ inline CellSet Toward(const StrideTable& strides, const CellSet& empty) {
   reach = reach | (pack(through[1]) & ShiftPair<2 * kPair>(reach));
   reach = reach | (pack(through[2]) & ShiftPair<4 * kPair>(reach));
   CellSet out;
-  out.part[bits::kDown] = (bits::Word{reach.hi[0]} << 64) | reach.lo[0];
-  out.part[bits::kUp] = (bits::Word{reach.hi[1]} << 64) | reach.lo[1];
+  out.part[bits::kDown] = bits::detail::LaneWord(reach, 0);
+  out.part[bits::kUp] = bits::detail::LaneWord(reach, 1);
   // One step more for the sixteenth cell of the longest rays.
   return out | (bits::OnBoard() & bits::Step<kBack>(out));
 }
