@@ -18,6 +18,10 @@ constexpr int kSafeReach = 8;
 // Nor are they worked out below this many empty cells, where the few nodes
 // that a safe bound would spare cost less than working it out.
 constexpr int kSafeFrom = 5;
+// Solve's and SolveSmall's `passed` for the node after a pass that was
+// found once the settled panels had not settled the node: they settle this
+// one neither (the same panels, the window mirrored), so they are skipped.
+constexpr int kPassedUnsettled = 2;
 
 // Panels that can no longer turn bound the final difference: the side to
 // move cannot end above the board less twice the opponent's, nor below
@@ -66,22 +70,24 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const int empties = kOnBoardCells - p.count[0] - p.count[1];
   if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
   CountNode();
+  const bool unsettled = passed == kPassedUnsettled;
+  passed = passed != 0;
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  const auto pass = [&] {
+  const auto pass = [&](int next) {
     if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, 1, -beta, -alpha);
+    return -Solve(p, side ^ 1, next, -beta, -alpha);
   };
   // A pass known from the parent: nothing is remembered for it.
-  if (known != nullptr && !known->Any()) return pass();
+  if (known != nullptr && !known->Any()) return pass(1);
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   // The entry, a likely cache miss, is on its way while the settled
   // panels are worked out.
   __builtin_prefetch(&EntryFor(key, near));
   int settled;
-  if (SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                         p.count[side ^ 1], floor, beta, settled))
+  if (!unsettled && SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                                       p.count[side ^ 1], floor, beta, settled))
     return settled;
   Cell hint = kNoCell;
   Slot e;
@@ -141,7 +147,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
         if (Play<false>(p, side, c, q)) settles = visit(q, c, nullptr, 0);
       }
     }
-    if (searched == 0) return pass();
+    if (searched == 0) return pass(kPassedUnsettled);
     Store(key, empties, floor, beta, best, bestMove, near);
     return best;
   }
@@ -150,7 +156,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       known != nullptr ? *known
       : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
                            : bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) return pass();
+  if (!moves.Any()) return pass(kPassedUnsettled);
   if (best >= beta) return best;
 
   // The remembered best placement goes first, before the others are even
@@ -210,11 +216,13 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   // Few empty cells: trying each of them is cheaper than listing the
   // legal ones, and ordering or remembering positions does not pay.
   CountNode();
+  const bool unsettled = passed == kPassedUnsettled;
+  passed = passed != 0;
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   int settled;
-  if (SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                          p.count[side ^ 1], floor, beta, settled))
+  if (!unsettled && SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                                        p.count[side ^ 1], floor, beta, settled))
     return settled;
   int best = -kSentinel;
   bool moved = false;
@@ -246,7 +254,7 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   }
   if (!moved) {
     if (passed) return sign * (p.count[0] - p.count[1]);
-    return -SolveSmall(p, side ^ 1, 1, -beta, -alpha);
+    return -SolveSmall(p, side ^ 1, kPassedUnsettled, -beta, -alpha);
   }
   return best;
 }
