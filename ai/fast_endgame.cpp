@@ -74,14 +74,19 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   passed = passed != 0;
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  const auto pass = [&](int next) {
+  const auto pass = [&] {
     if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, next, -beta, -alpha);
+    return -Solve(p, side ^ 1, kPassedUnsettled, -beta, -alpha);
   };
-  // A pass known from the parent: nothing is remembered for it.
-  if (known != nullptr && !known->Any()) return pass(1);
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
+  // A pass is remembered like any node: found again, it is settled here,
+  // without the placements tried in vain and the node after it.
+  const auto passOn = [&] {
+    const int v = pass();
+    Store(key, empties, floor, beta, v, kNoCell, near);
+    return v;
+  };
   // The entry, a likely cache miss, is on its way while the settled
   // panels are worked out.
   __builtin_prefetch(&EntryFor(key, near));
@@ -147,7 +152,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
         if (Play<false>(p, side, c, q)) settles = visit(q, c, nullptr, 0);
       }
     }
-    if (searched == 0) return pass(kPassedUnsettled);
+    if (searched == 0) return passOn();
     Store(key, empties, floor, beta, best, bestMove, near);
     return best;
   }
@@ -156,7 +161,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       known != nullptr ? *known
       : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
                            : bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) return pass(kPassedUnsettled);
+  if (!moves.Any()) return passOn();
   if (best >= beta) return best;
 
   // The remembered best placement goes first, before the others are even
