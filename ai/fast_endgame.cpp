@@ -87,13 +87,9 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     Store(key, empties, floor, beta, v, kNoCell, near);
     return v;
   };
-  // The entry, a likely cache miss, is on its way while the settled
-  // panels are worked out.
-  __builtin_prefetch(&EntryFor(key, near));
-  int settled;
-  if (!unsettled && SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                                       p.count[side ^ 1], floor, beta, settled))
-    return settled;
+  // The remembered bounds come first: they settle most nodes that reach
+  // this far (passes above all), and then the settled panels need not be
+  // worked out.
   Cell hint = kNoCell;
   Slot e;
   if (Lookup(key, e, near)) {
@@ -104,6 +100,10 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (e.lower == e.upper) return e.lower;
     }
   }
+  int settled;
+  if (!unsettled && SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                                       p.count[side ^ 1], floor, beta, settled))
+    return settled;
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
   int best = -kSentinel;
