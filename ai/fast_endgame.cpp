@@ -15,9 +15,6 @@ namespace {
 // for the safe panels to be worked out: beyond it they hardly ever settle
 // the node.
 constexpr int kSafeReach = 8;
-// Nor are they worked out below this many empty cells, where the few nodes
-// that a safe bound would spare cost less than working it out.
-constexpr int kSafeFrom = 5;
 // Solve's and SolveSmall's `passed` for the node after a pass that was
 // found once the settled panels had not settled the node: they settle this
 // one neither (the same panels, the window mirrored), so they are skipped.
@@ -27,9 +24,9 @@ constexpr int kPassedUnsettled = 2;
 // move cannot end above the board less twice the opponent's, nor below
 // twice its own less the board. True, with the bound in value, when that
 // settles a node searched with (floor, beta); the sets are worked out only
-// when even all of a side's panels would. With kRefine, from kSafeFrom
-// empty cells on, a bound that misses by at most kSafeReach panels is
-// worked out again from the safe panels, which include the settled ones.
+// when even all of a side's panels would. With kRefine, a bound that
+// misses by at most kSafeReach panels is worked out again from the safe
+// panels, which include the settled ones.
 template <bool kRefine>
 __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
                                                         const CellSet& opp, int ownCount,
@@ -41,12 +38,11 @@ __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
   static const solver::LineReach& reach = solver::Reach();
   const CellSet empty = Empties(own, opp);
   const CellSet exposed = solver::Exposed(reach, empty);
-  const bool refine = kRefine && kOnBoardCells - ownCount - oppCount >= kSafeFrom;
   if (mayFailLow) {
     const CellSet settled = bits::Without(opp, exposed);
     value = kOnBoardCells - 2 * settled.Count();
     if (value <= floor) return true;
-    if (refine && value - floor <= 2 * kSafeReach) {
+    if (kRefine && value - floor <= 2 * kSafeReach) {
       value = kOnBoardCells - 2 * solver::Safe(opp, empty, settled).Count();
       if (value <= floor) return true;
     }
@@ -55,7 +51,7 @@ __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
     const CellSet settled = bits::Without(own, exposed);
     value = 2 * settled.Count() - kOnBoardCells;
     if (value >= beta) return true;
-    if (refine && beta - value <= 2 * kSafeReach) {
+    if (kRefine && beta - value <= 2 * kSafeReach) {
       value = 2 * solver::Safe(own, empty, settled).Count() - kOnBoardCells;
       if (value >= beta) return true;
     }
