@@ -15,10 +15,6 @@ namespace {
 // for the safe panels to be worked out: beyond it they hardly ever settle
 // the node.
 constexpr int kSafeReach = 8;
-// Solve's and SolveSmall's `passed` for the node after a pass that was
-// found once the settled panels had not settled the node: they settle this
-// one neither (the same panels, the window mirrored), so they are skipped.
-constexpr int kPassedUnsettled = 2;
 
 // Panels that can no longer turn bound the final difference: the side to
 // move cannot end above the board less twice the opponent's, nor below
@@ -26,7 +22,10 @@ constexpr int kPassedUnsettled = 2;
 // settles a node searched with (floor, beta); the sets are worked out only
 // when even all of a side's panels would. With kRefine, a bound that
 // misses by at most kSafeReach panels is worked out again from the safe
-// panels, which include the settled ones.
+// panels, which include the settled ones. A node after a pass skips them:
+// the passing node found them, with the window mirrored, settling nothing
+// (and a pass at the root child comes with the whole window, which they
+// cannot settle).
 template <bool kRefine>
 __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
                                                         const CellSet& opp, int ownCount,
@@ -66,13 +65,11 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const int empties = kOnBoardCells - p.count[0] - p.count[1];
   if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
   CountNode();
-  const bool unsettled = passed == kPassedUnsettled;
-  passed = passed != 0;
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   const auto pass = [&] {
     if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, kPassedUnsettled, -beta, -alpha);
+    return -Solve(p, side ^ 1, 1, -beta, -alpha);
   };
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
@@ -97,8 +94,8 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     }
   }
   int settled;
-  if (!unsettled && SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                                       p.count[side ^ 1], floor, beta, settled))
+  if (!passed && SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                                     p.count[side ^ 1], floor, beta, settled))
     return settled;
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
@@ -217,13 +214,11 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   // Few empty cells: trying each of them is cheaper than listing the
   // legal ones, and ordering or remembering positions does not pay.
   CountNode();
-  const bool unsettled = passed == kPassedUnsettled;
-  passed = passed != 0;
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   int settled;
-  if (!unsettled && SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                                        p.count[side ^ 1], floor, beta, settled))
+  if (!passed && SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                                      p.count[side ^ 1], floor, beta, settled))
     return settled;
   int best = -kSentinel;
   bool moved = false;
@@ -255,7 +250,7 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   }
   if (!moved) {
     if (passed) return sign * (p.count[0] - p.count[1]);
-    return -SolveSmall(p, side ^ 1, kPassedUnsettled, -beta, -alpha);
+    return -SolveSmall(p, side ^ 1, 1, -beta, -alpha);
   }
   return best;
 }
