@@ -1,18 +1,39 @@
 #!/usr/bin/env bash
 # Level-10 speed figures of one lumovar-cli, for before-and-after tables:
-#   tools/speed_report.sh CLI [quick|full]
+#   tools/speed_report.sh CLI [quick|full|tail]
 # quick: bench (default threads and one thread) and 200 random 17-empty
 # endgames; full adds self-play of levels 6 and 7 against level 10 (both
 # colours, 8 games, seeds 1 to 3) and the reference comparison of every
-# bench position and of the 200 endgames (an hour or more).
+# bench position and of the 200 endgames (an hour or more). tail alone
+# runs 4,000 random 17-empty endgames of other seeds (20 to 39) and names
+# the slowest, whose worst move is the one nearest the time bound (about
+# a minute).
 # Run it on an otherwise idle machine: the figures are wall-clock times.
 set -euo pipefail
-cli=${1:?usage: speed_report.sh CLI [quick|full]}
+cli=${1:?usage: speed_report.sh CLI [quick|full|tail]}
 mode=${2:-quick}
 endgame_seed=5  # not the bench's own seed
 
 section() { printf '\n== %s ==\n' "$1"; }
 groups() { grep -E '^(group|worst|median|nodes|time)' || true; }
+
+if [ "$mode" = tail ]; then
+  section "4,000 random 17-empty endgames (seeds 20 to 39, 200 each), default threads"
+  worst=0
+  where=
+  for seed in $(seq 20 39); do
+    out=$("$cli" bench --only endgames --endgames 200 --seed "$seed")
+    printf 'seed %s: %s\n' "$seed" "$(printf '%s\n' "$out" | sed -n 's/^group [^:]*: //p')"
+    # "worst: 199.1 ms (61.)"
+    read -r w at < <(printf '%s\n' "$out" | sed -n 's/^worst: \([0-9.]*\) ms (\([0-9]*\)\.)$/\1 \2/p')
+    if awk -v a="$w" -v b="$worst" 'BEGIN { exit !(a > b) }'; then
+      worst=$w
+      where="seed $seed, position $at"
+    fi
+  done
+  echo "worst over all 4,000: $worst ms ($where)"
+  exit 0
+fi
 
 section "bench, default threads"
 "$cli" bench | groups
