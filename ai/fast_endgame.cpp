@@ -22,15 +22,16 @@ constexpr int kSafeReach = 8;
 // settles a node searched with (floor, beta); the sets are worked out only
 // when even all of a side's panels would. With kRefine, a bound that
 // misses by at most kSafeReach panels is worked out again from the safe
-// panels, which include the settled ones. A node after a pass skips them:
-// the passing node found them, with the window mirrored, settling nothing
-// (and a pass at the root child comes with the whole window, which they
-// cannot settle).
+// panels, which include the settled ones. A node after a pass (passed)
+// skips them: the passing node found them, with the window mirrored,
+// settling nothing (and a pass at the root child comes with the whole
+// window, which they cannot settle).
 template <bool kRefine>
 __attribute__((always_inline)) inline bool SettledBound(const CellSet& own,
                                                         const CellSet& opp, int ownCount,
-                                                        int oppCount, int floor, int beta,
-                                                        int& value) {
+                                                        int oppCount, int passed, int floor,
+                                                        int beta, int& value) {
+  if (passed) return false;
   const bool mayFailLow = kOnBoardCells - 2 * oppCount <= floor;
   const bool mayFailHigh = 2 * ownCount - kOnBoardCells >= beta;
   if (!mayFailLow && !mayFailHigh) return false;
@@ -67,16 +68,13 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
-  const auto pass = [&] {
-    if (passed) return sign * (p.count[0] - p.count[1]);
-    return -Solve(p, side ^ 1, 1, -beta, -alpha);
-  };
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
   const bool near = empties <= kNearEmpties;
   // A pass is remembered like any node: found again, it is settled here,
   // without the placements tried in vain and the node after it.
-  const auto passOn = [&] {
-    const int v = pass();
+  const auto pass = [&] {
+    const int v = passed ? sign * (p.count[0] - p.count[1])
+                         : -Solve(p, side ^ 1, 1, -beta, -alpha);
     Store(key, empties, floor, beta, v, kNoCell, near);
     return v;
   };
@@ -93,12 +91,12 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       if (e.lower == e.upper) return e.lower;
     }
   }
-  int settled;
-  if (!passed && SettledBound<true>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                                     p.count[side ^ 1], floor, beta, settled))
-    return settled;
   const CellSet& own = p.panels[side];
   const CellSet& opp = p.panels[side ^ 1];
+  int settled;
+  if (SettledBound<true>(own, opp, p.count[side], p.count[side ^ 1], passed, floor, beta,
+                         settled))
+    return settled;
   int best = -kSentinel;
 
   // Searches one child; true when it settles the node.
@@ -145,7 +143,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
         if (Play<false>(p, side, c, q)) settles = visit(q, c, nullptr, 0);
       }
     }
-    if (searched == 0) return passOn();
+    if (searched == 0) return pass();
     Store(key, empties, floor, beta, best, bestMove, near);
     return best;
   }
@@ -154,7 +152,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       known != nullptr ? *known
       : empties <= kFewEmpty ? bits::LegalMovesAmong(own, opp, Empties(own, opp))
                            : bits::LegalMoves(own, opp, Empties(own, opp));
-  if (!moves.Any()) return passOn();
+  if (!moves.Any()) return pass();
   if (best >= beta) return best;
 
   // The remembered best placement goes first, before the others are even
@@ -217,8 +215,8 @@ int FastEngine::SolveSmall(const Position& p, int side, int passed, int alpha,
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   int settled;
-  if (!passed && SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
-                                      p.count[side ^ 1], floor, beta, settled))
+  if (SettledBound<false>(p.panels[side], p.panels[side ^ 1], p.count[side],
+                          p.count[side ^ 1], passed, floor, beta, settled))
     return settled;
   int best = -kSentinel;
   bool moved = false;
