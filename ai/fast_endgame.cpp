@@ -69,13 +69,20 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
-  const bool near = empties <= kNearEmpties;
+  const bool last = empties <= kLastEmpties;
+  const auto remember = [&](int v, Cell move) {
+    if (last) {
+      StoreLast(key, floor, beta, v, move);
+    } else {
+      Store(key, empties, floor, beta, v, move);
+    }
+  };
   // A pass is remembered like any node: found again, it is settled here,
   // without the placements tried in vain and the node after it.
   const auto pass = [&] {
     const int v = passed ? sign * (p.count[0] - p.count[1])
                          : -Solve(p, side ^ 1, 1, -beta, -alpha);
-    Store(key, empties, floor, beta, v, kNoCell, near);
+    remember(v, kNoCell);
     return v;
   };
   // The remembered bounds come first: they settle most nodes that reach
@@ -83,7 +90,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
   // worked out.
   Cell hint = kNoCell;
   Slot e;
-  if (Lookup(key, e, near)) {
+  if (last ? LookupLast(key, empties, e) : Lookup(key, e)) {
     hint = e.move;
     if (e.rem == empties) {
       if (e.lower >= beta) return e.lower;
@@ -144,7 +151,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
       }
     }
     if (searched == 0) return pass();
-    Store(key, empties, floor, beta, best, bestMove, near);
+    remember(best, bestMove);
     return best;
   }
 
@@ -163,7 +170,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     Play<false>(p, side, hint, q);
     rest = bits::Without(moves, bits::Single(hint));
     if (visit(q, hint, nullptr, 0) || !rest.Any()) {
-      Store(key, empties, floor, beta, best, bestMove, near);
+      remember(best, bestMove);
       return best;
     }
   }
@@ -178,7 +185,11 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     // handed to it.
     for (int k = 0; k < count; ++k) {
       keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
-      __builtin_prefetch(&EntryFor(keys[k], empties - 1 <= kNearEmpties));
+      if (empties - 1 <= kLastEmpties) {
+        __builtin_prefetch(LastEntryFor(keys[k]));
+      } else {
+        __builtin_prefetch(&EntryFor(keys[k], false));
+      }
     }
     if (empties >= kSolveCutoffLookahead) {
       // A child already known to refute this node ends it at once.
@@ -203,7 +214,7 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
               empties - 1 > kSmallEndgame ? keys[k] : 0))
       break;
   }
-  Store(key, empties, floor, beta, best, bestMove, near);
+  remember(best, bestMove);
   return best;
 }
 

@@ -52,8 +52,12 @@ namespace {
 // small mostly stays in the processor's cache.
 constexpr int kTableBits = 18;
 constexpr std::size_t kTableEntries = std::size_t{1} << kTableBits;
-// Each thread's small table, after the shared one in the same block.
+// After the shared table, in the same block: each thread's small table,
+// then each thread's table of the solver's last plies, whose one-word
+// entries take half an entry of the others each.
 constexpr std::size_t kNearEntries = kNearMask + 1;
+constexpr std::size_t kLastEntries = kLastMask + 1;
+constexpr std::size_t kBlockEntries = kTableEntries + 2 * kNearEntries + kLastEntries;
 
 }  // namespace
 
@@ -102,19 +106,25 @@ void FastEngine::TableMemory::operator()(Entry* table) const {
 }
 
 FastEngine::FastEngine(int threads)
-    : ownTable_(AllocateTable(kTableEntries + 2 * kNearEntries)),
+    : ownTable_(AllocateTable(kBlockEntries)),
       table_(ownTable_.get()),
       nearTable_(table_ + kTableEntries),
+      lastTable_(reinterpret_cast<std::uint64_t*>(nearTable_ + 2 * kNearEntries)),
       tableMask_(kTableEntries - 1) {
+  static_assert(sizeof(Entry) == 2 * sizeof(std::uint64_t), "two last-ply entries to one");
+  static_assert(kBlockEntries * sizeof(Entry) % (std::size_t{2} << 20) == 0,
+                "the block fills whole huge pages");
   if (threads >= 2) {
-    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearEntries));
+    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearEntries,
+                                 lastTable_ + kLastEntries));
     job_ = std::make_unique<RootJob>();
     helperThread_ = std::thread([this] { HelperMain(); });
   }
 }
 
-FastEngine::FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable)
-    : table_(table), nearTable_(nearTable), tableMask_(tableMask) {}
+FastEngine::FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
+                       std::uint64_t* lastTable)
+    : table_(table), nearTable_(nearTable), lastTable_(lastTable), tableMask_(tableMask) {}
 
 FastEngine::~FastEngine() {
   if (helperThread_.joinable()) {
@@ -145,6 +155,7 @@ void FastEngine::Begin(SearchState& state) {
         engine->nearTable_[i].check.store(0, std::memory_order_relaxed);
         engine->nearTable_[i].data.store(0, std::memory_order_relaxed);
       }
+      std::fill(engine->lastTable_, engine->lastTable_ + kLastEntries, 0);
     }
     generation_ = 1;
   }

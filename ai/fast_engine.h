@@ -124,9 +124,10 @@ class FastEngine {
 
   struct RootJob;
   struct Offer;
-  // The helper: same table, its own small table from the caller's memory,
+  // The helper: same table, its own small tables from the caller's memory,
   // no thread of its own.
-  FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable);
+  FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
+             std::uint64_t* lastTable);
   void RootPass(int side, int n, int rem, bool solve);
   // Scores root placement i against bound, the root's best so far; false
   // when it is illegal. bounded tells whether the score depends on bound.
@@ -186,11 +187,16 @@ class FastEngine {
 
   struct Slot;
   // The remembered bounds of the position with this key, if any.
-  // near: the thread's small table for the solver's last plies.
+  // near: the thread's small table for the search's last plies.
   bool Lookup(std::uint64_t key, Slot& slot, bool near = false) const;
   void Store(std::uint64_t key, int rem, int alpha, int beta, int best,
              Cell move, bool near = false);
   Entry& EntryFor(std::uint64_t key, bool near) const;
+  // The same for the solver's nodes with up to kLastEmpties empty cells,
+  // in the thread's own table of one-word entries.
+  bool LookupLast(std::uint64_t key, int empties, Slot& slot) const;
+  void StoreLast(std::uint64_t key, int alpha, int beta, int best, Cell move);
+  std::uint64_t* LastEntryFor(std::uint64_t key) const;
   static std::uint64_t NodeKey(const Position& p, int side, int passed);
 
   // Per search.
@@ -218,6 +224,7 @@ class FastEngine {
   std::unique_ptr<Entry[], TableMemory> ownTable_;
   Entry* table_ = nullptr;
   Entry* nearTable_ = nullptr;
+  std::uint64_t* lastTable_ = nullptr;
   std::uint64_t tableMask_ = 0;
   std::uint16_t generation_ = 0;
 
