@@ -65,6 +65,19 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
                       int beta, const CellSet* known, std::uint64_t knownKey) {
   const int empties = kOnBoardCells - p.count[0] - p.count[1];
   if (empties <= kSmallEndgame) return SolveSmall(p, side, passed, alpha, beta);
+  // Nodes with few empty cells never list their placements, and their
+  // frames, without the lists, stay small in the cache. (When beta is at or
+  // below the starting best, the first legal placement ends the node; the
+  // listing handles that.)
+  if (known == nullptr && empties < kCountReplies && beta > -kSentinel)
+    return SolveNode<true>(p, side, passed, alpha, beta, known, knownKey);
+  return SolveNode<false>(p, side, passed, alpha, beta, known, knownKey);
+}
+
+template <bool kFew>
+int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, int beta,
+                          const CellSet* known, std::uint64_t knownKey) {
+  const int empties = kOnBoardCells - p.count[0] - p.count[1];
   CountNode();
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
@@ -132,11 +145,10 @@ int FastEngine::Solve(const Position& p, int side, int passed, int alpha,
     return false;
   };
 
-  // Few empty cells, taken in cell order after the remembered best:
-  // playing each one settles whether it is legal, so nothing is listed
-  // first. (When beta is at or below the starting best, the first legal
-  // placement ends the node; the listing below handles that.)
-  if (known == nullptr && empties < kCountReplies && best < beta) {
+  // Few empty cells (see Solve), taken in cell order after the remembered
+  // best: playing each one settles whether it is legal, so nothing is
+  // listed first. The code after this block is then never reached.
+  if constexpr (kFew) {
     const CellSet empty = Empties(own, opp);
     Position q;
     bool settles = hint != kNoCell && empty.Has(hint) && Play<false>(p, side, hint, q) &&

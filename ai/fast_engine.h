@@ -177,6 +177,9 @@ class FastEngine {
   // the node's key when the caller has worked it out, else 0.
   int Solve(const Position& p, int side, int passed, int alpha, int beta,
             const bits::CellSet* moves = nullptr, std::uint64_t key = 0);
+  template <bool kFew>
+  int SolveNode(const Position& p, int side, int passed, int alpha, int beta,
+                const bits::CellSet* moves, std::uint64_t key);
   int SolveSmall(const Position& p, int side, int passed, int alpha, int beta);
   // Player 1's final lead with one empty cell left, side to move.
   int LastMove(const Position& p, int side, Cell cell) const;
