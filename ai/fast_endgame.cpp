@@ -156,10 +156,33 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
     // Only cells next to an opponent's panel can turn anything.
     CellSet rest = empty & bits::Neighbours(opp);
     if (hint != kNoCell) rest = bits::Without(rest, bits::Single(hint));
-    for (int l = 0; l < 2 && !settles; ++l) {
-      for (bits::Word w = rest.part[l]; w != 0 && !settles; w &= w - 1) {
-        const Cell c = bits::CellAt(l, bits::LowestBit(w));
-        if (Play<false>(p, side, c, q)) settles = visit(q, c, nullptr, 0);
+    if (!settles && empties - 1 > kSmallEndgame) {
+      // Each child looks itself up first thing: the others are all played
+      // and their entries fetched before the first is searched, so that
+      // the fetches overlap (4 % faster in the slowest endgames).
+      static_assert(kCountReplies - 2 <= kLastEmpties, "the children's table");
+      Position children[kCountReplies];
+      Cell cells[kCountReplies];
+      std::uint64_t keys[kCountReplies];
+      int count = 0;
+      for (int l = 0; l < 2; ++l) {
+        for (bits::Word w = rest.part[l]; w != 0; w &= w - 1) {
+          const Cell c = bits::CellAt(l, bits::LowestBit(w));
+          if (!Play<false>(p, side, c, children[count])) continue;
+          cells[count] = c;
+          keys[count] = NodeKey(children[count], side ^ 1, 0);
+          __builtin_prefetch(LastEntryFor(keys[count]));
+          ++count;
+        }
+      }
+      for (int k = 0; k < count && !settles; ++k)
+        settles = visit(children[k], cells[k], nullptr, keys[k]);
+    } else if (!settles) {
+      for (int l = 0; l < 2 && !settles; ++l) {
+        for (bits::Word w = rest.part[l]; w != 0 && !settles; w &= w - 1) {
+          const Cell c = bits::CellAt(l, bits::LowestBit(w));
+          if (Play<false>(p, side, c, q)) settles = visit(q, c, nullptr, 0);
+        }
       }
     }
     if (searched == 0) return pass();
