@@ -155,7 +155,6 @@ void FastEngine::Begin(SearchState& state) {
         engine->nearTable_[i].check.store(0, std::memory_order_relaxed);
         engine->nearTable_[i].data.store(0, std::memory_order_relaxed);
       }
-      std::fill(engine->lastTable_, engine->lastTable_ + kLastEntries, 0);
     }
     generation_ = 1;
   }

@@ -74,17 +74,18 @@ constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 // (7 % fewer nodes in the slowest endgames). Bits 0-7 hold the lower bound
 // plus 128, 8-15 127 less the upper bound, 16-23 the best placement plus 1
 // (0 for none), so that a zero word tells nothing, and 24-63 the key's top
-// 40 bits mixed with the generation. A position fixes its number of empty
-// cells, and only the table's own thread reads or writes it. A position has
+// 40 bits. A position fixes its number of empty cells, and only the table's
+// own thread reads or writes it. The bounds are facts about the position,
+// whatever the search, so they stay good from one search to the next: a
+// game's later solves find part of their last plies done (17-19 % fewer
+// nodes over a game's level-10 endgame moves). A position has
 // two places, a pair of words: a new one goes first and the one it
 // displaces second, which keeps a few more of those that come up again
 // (1 % fewer nodes in the slowest endgames).
 constexpr int kLastBits = 17;
 constexpr std::uint64_t kLastMask = (std::uint64_t{1} << kLastBits) - 1;
 constexpr int kLastCheckShift = 24;
-inline std::uint64_t LastCheck(std::uint64_t key, std::uint16_t generation) {
-  return (key ^ generation * 0x9E3779B97F4A7C15ULL) >> kLastCheckShift;
-}
+inline std::uint64_t LastCheck(std::uint64_t key) { return key >> kLastCheckShift; }
 
 // The data word: lower and upper bound (20 bits each, saturated: anything
 // beyond every real score stands for no bound), remaining depth or empty
@@ -224,7 +225,7 @@ inline std::uint64_t* FastEngine::LastEntryFor(std::uint64_t key) const {
 inline bool FastEngine::LookupLast(std::uint64_t key, int empties, Slot& slot) const {
   using namespace fast;
   const std::uint64_t* b = LastEntryFor(key);
-  const std::uint64_t check = LastCheck(key, generation_);
+  const std::uint64_t check = LastCheck(key);
   std::uint64_t d = b[0];
   if (d >> kLastCheckShift != check) {
     d = b[1];
@@ -246,7 +247,7 @@ inline void FastEngine::StoreLast(std::uint64_t key, int alpha, int beta, int be
   int lower = best > alpha ? best : -128;
   int upper = best < beta ? best : 127;
   std::uint64_t* e = LastEntryFor(key);
-  const std::uint64_t check = LastCheck(key, generation_);
+  const std::uint64_t check = LastCheck(key);
   if (e[0] >> kLastCheckShift != check) {
     if (e[1] >> kLastCheckShift == check) {
       ++e;

@@ -123,6 +123,37 @@ TEST(FastEngine, MatchesTheReferenceAtLevelsOneToSix) {
   EXPECT_GE(check.beyondSentinel(), 20);
 }
 
+// Games played out from 10 to 14 empty cells at levels 3 to 7, where the
+// solver takes every move, on one engine from move to move.
+TEST(FastEngine, MatchesTheReferenceThroughWholeEndgames) {
+  testing::Differential check(103);
+  for (int i = 0; i < 25; ++i) check.PlayOut(10 + i % 5, 3 + i % 5);
+  EXPECT_GE(check.playedOut(), 250);
+}
+
+// The solver's bounds near the end hold whatever the search, so they are
+// kept from one search to the next: solving a position again takes far
+// fewer nodes than the first time.
+TEST(FastEngine, RemembersTheLastPliesFromOneSolveToTheNext) {
+  std::mt19937 gen(104);
+  for (int round = 0; round < 4; ++round) {
+    Board b;
+    do b = testing::RandomGamePosition(gen, 89);
+    while (testing::CountOf(b, kEmpty) != 13 || LegalMovers(b) == 0);
+    const int player = (LegalMovers(b) & 1) != 0 ? 1 : 2;
+    SCOPED_TRACE(::testing::Message() << "analyse --threads 1 " << FormatPosition(b) << " "
+                                      << player << " 6");
+    ComputerPlayer ai;
+    ai.BuildLineTable();
+    ai.UseThreads(1);
+    Rng rng(1);
+    ai.ChooseComputerMove(player, 6, b, rng);
+    const std::uint64_t first = ai.nodes();
+    ai.ChooseComputerMove(player, 6, b, rng);
+    EXPECT_LT(ai.nodes(), first / 2) << "the first time " << first;
+  }
+}
+
 // Lopsided endgames at levels 9 and 10, on two threads: near wipe-outs with
 // 13 to 16 empty cells (wins by more than 100 panels) and random games
 // where one side keeps a few panels (passes).

@@ -107,6 +107,24 @@ class Differential {
     Compare(b, 1 + static_cast<int>(gen_() % 2), level);
   }
 
+  // A random game played out from fromEmpty to fromEmpty + 2 empty cells
+  // by level against itself, every move checked, with one fast engine all
+  // the way: each solve finds part of its last plies remembered from the
+  // solves before it.
+  void PlayOut(int fromEmpty, int level) {
+    int empty;
+    Board b = GameWithEmpty(fromEmpty, fromEmpty + 2, empty);
+    for (int player = 1 + static_cast<int>(gen_() % 2);; player = 3 - player) {
+      const int movers = LegalMovers(b);
+      if (movers == 0) return;
+      if ((movers & player) == 0) player = 3 - player;
+      Compare(b, player, level);
+      if (::testing::Test::HasFatalFailure()) return;
+      PlaceAndFlip(choice_, player, b);
+      ++playedOut_;
+    }
+  }
+
   void Compare(const Board& b, int player, int level) {
     SCOPED_TRACE(::testing::Message() << "analyse " << FormatPosition(b) << " "
                                       << player << " " << level);
@@ -123,6 +141,7 @@ class Differential {
           << "entry " << i << ", cell " << reference_->state().rootMoves[i];
     }
     ASSERT_EQ(fast, reference);
+    choice_ = fast;
     // Both drew from the generator exactly when placements tied.
     ASSERT_EQ(fastRng.Next(), referenceRng.Next());
     roots_ += reference_->rootLength();
@@ -149,6 +168,7 @@ class Differential {
   // take the opponent's last panel.
   int opponentPasses() const { return opponentPasses_; }
   int wipeOuts() const { return wipeOuts_; }
+  int playedOut() const { return playedOut_; }
 
  private:
   void Lopsided(Board& b) {
@@ -167,6 +187,8 @@ class Differential {
   int bigWins_ = 0;
   int opponentPasses_ = 0;
   int wipeOuts_ = 0;
+  int playedOut_ = 0;
+  Cell choice_ = kNoCell;
 };
 
 }  // namespace lumovar::testing
