@@ -75,13 +75,14 @@ constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 // plus 128, 8-15 127 less the upper bound, 16-23 the best placement plus 1
 // (0 for none), so that a zero word tells nothing, and 24-63 the key's top
 // 40 bits. A position fixes its number of empty cells, and only the table's
-// own thread reads or writes it. The bounds are facts about the position,
-// whatever the search, so they stay good from one search to the next: a
-// game's later solves find part of their last plies done (17-19 % fewer
-// nodes over a game's level-10 endgame moves). A position has
-// two places, a pair of words: a new one goes first and the one it
-// displaces second, which keeps a few more of those that come up again
-// (1 % fewer nodes in the slowest endgames).
+// own thread reads or writes it.
+// The bounds are facts about the position, whatever the search, so they
+// stay good from one search to the next: a game's later solves find part
+// of their last plies done (17-19 % fewer nodes over a game's level-10
+// endgame moves).
+// A position has two places, a pair of words: a new one goes first and
+// the one it displaces second, which keeps a few more of those that come
+// up again (1 % fewer nodes in the slowest endgames).
 constexpr int kLastBits = 17;
 constexpr std::uint64_t kLastMask = (std::uint64_t{1} << kLastBits) - 1;
 constexpr int kLastCheckShift = 24;
