@@ -78,7 +78,7 @@ constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 // own thread reads or writes it.
 // The bounds are facts about the position, whatever the search, so they
 // stay good from one search to the next: a game's later solves find part
-// of their last plies done (17-19 % fewer nodes over a game's level-10
+// of their last plies done (11-19 % fewer nodes over a game's level-10
 // endgame moves).
 // A position has two places, a pair of words: a new one goes first and
 // the one it displaces second, which keeps a few more of those that come
