@@ -82,6 +82,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
   const int sign = Sign(side);
   const int floor = passed ? std::min(alpha, kSentinel) : alpha;
   const std::uint64_t key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
+  // Every store of this node, in the table LookupSolved reads.
   const bool last = empties <= kLastEmpties;
   const auto remember = [&](int v, Cell move) {
     if (last) {
@@ -103,7 +104,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
   // worked out.
   Cell hint = kNoCell;
   Slot e;
-  if (last ? LookupLast(key, empties, e) : Lookup(key, e)) {
+  if (LookupSolved(key, empties, e)) {
     hint = e.move;
     if (e.rem == empties) {
       if (e.lower >= beta) return e.lower;
@@ -160,7 +161,6 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
       // Each child looks itself up first thing: the others are all played
       // and their entries fetched before the first is searched, so that
       // the fetches overlap (4 % faster in the slowest endgames).
-      static_assert(kCountReplies - 2 <= kLastEmpties, "the children's table");
       Position children[kCountReplies];
       Cell cells[kCountReplies];
       std::uint64_t keys[kCountReplies];
@@ -171,7 +171,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
           if (!Play<false>(p, side, c, children[count])) continue;
           cells[count] = c;
           keys[count] = NodeKey(children[count], side ^ 1, 0);
-          __builtin_prefetch(LastEntryFor(keys[count]));
+          __builtin_prefetch(SolvedEntryFor(keys[count], empties - 1));
           ++count;
         }
       }
@@ -220,11 +220,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
     // handed to it.
     for (int k = 0; k < count; ++k) {
       keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
-      if (empties - 1 <= kLastEmpties) {
-        __builtin_prefetch(LastEntryFor(keys[k]));
-      } else {
-        __builtin_prefetch(&EntryFor(keys[k], false));
-      }
+      __builtin_prefetch(SolvedEntryFor(keys[k], empties - 1));
     }
     if (empties >= kSolveCutoffLookahead) {
       // A child already known to refute this node ends it at once.

@@ -195,8 +195,11 @@ class FastEngine {
   void Store(std::uint64_t key, int rem, int alpha, int beta, int best,
              Cell move, bool near = false);
   Entry& EntryFor(std::uint64_t key, bool near) const;
-  // The same for the solver's nodes with up to kLastEmpties empty cells,
-  // in the thread's own table of one-word entries.
+  // The same for the solver's nodes: those with up to kLastEmpties empty
+  // cells in the thread's own table of one-word entries (StoreLast), the
+  // others in the shared table.
+  bool LookupSolved(std::uint64_t key, int empties, Slot& slot) const;
+  const void* SolvedEntryFor(std::uint64_t key, int empties) const;
   bool LookupLast(std::uint64_t key, int empties, Slot& slot) const;
   void StoreLast(std::uint64_t key, int alpha, int beta, int best, Cell move);
   std::uint64_t* LastEntryFor(std::uint64_t key) const;

@@ -266,6 +266,15 @@ inline void FastEngine::StoreLast(std::uint64_t key, int alpha, int beta, int be
        static_cast<std::uint64_t>(move + 1) << 16 | check << kLastCheckShift;
 }
 
+inline const void* FastEngine::SolvedEntryFor(std::uint64_t key, int empties) const {
+  if (empties <= fast::kLastEmpties) return LastEntryFor(key);
+  return &EntryFor(key, false);
+}
+
+inline bool FastEngine::LookupSolved(std::uint64_t key, int empties, Slot& slot) const {
+  return empties <= fast::kLastEmpties ? LookupLast(key, empties, slot) : Lookup(key, slot);
+}
+
 inline bool FastEngine::HelpAtHand() const {
   return shared_ != nullptr && shared_->waiting.load(std::memory_order_relaxed) > 0;
 }
