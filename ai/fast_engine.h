@@ -45,6 +45,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -97,6 +98,8 @@ class FastEngine {
     int tips;        // the empty-tip term, from player 1's side
   };
   struct Entry;
+  // An entry of the table of the solver's last plies.
+  using LastWord = std::atomic<std::uint64_t>;
   // A placement with the position it leads to.
   struct Child {
     Position pos;
@@ -126,8 +129,8 @@ class FastEngine {
   struct Offer;
   // The helper: same table, its own small tables from the caller's memory,
   // no thread of its own.
-  FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
-             std::uint64_t* lastTable);
+  FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable, LastWord* lastTable,
+             std::uint64_t lastMask);
   void RootPass(int side, int n, int rem, bool solve);
   // Scores root placement i against bound, the root's best so far; false
   // when it is illegal. bounded tells whether the score depends on bound.
@@ -202,7 +205,7 @@ class FastEngine {
   const void* SolvedEntryFor(std::uint64_t key, int empties) const;
   bool LookupLast(std::uint64_t key, int empties, Slot& slot) const;
   void StoreLast(std::uint64_t key, int alpha, int beta, int best, Cell move);
-  std::uint64_t* LastEntryFor(std::uint64_t key) const;
+  LastWord* LastEntryFor(std::uint64_t key) const;
   static std::uint64_t NodeKey(const Position& p, int side, int passed);
 
   // Per search.
@@ -230,7 +233,8 @@ class FastEngine {
   std::unique_ptr<Entry[], TableMemory> ownTable_;
   Entry* table_ = nullptr;
   Entry* nearTable_ = nullptr;
-  std::uint64_t* lastTable_ = nullptr;
+  LastWord* lastTable_ = nullptr;  // shared by both threads
+  std::uint64_t lastMask_ = 0;
   std::uint64_t tableMask_ = 0;
   std::uint16_t generation_ = 0;
 

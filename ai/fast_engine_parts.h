@@ -68,14 +68,18 @@ inline CellSet Empties(const CellSet& a, const CellSet& b) {
 constexpr int kNearBits = 16;
 constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 
-// Entries of each thread's table of the solver's nodes with up to
-// kLastEmpties empty cells. Such nodes are many, and a table of one word
-// per entry holds twice as many of them in the same cache as the others
-// (7 % fewer nodes in the slowest endgames). Bits 0-7 hold the lower bound
-// plus 128, 8-15 127 less the upper bound, 16-23 the best placement plus 1
-// (0 for none), so that a zero word tells nothing, and 24-63 the key's top
-// 40 bits. A position fixes its number of empty cells, and only the table's
-// own thread reads or writes it.
+// Entries of the table of the solver's nodes with up to kLastEmpties empty
+// cells, per thread: with two threads both share one table of twice the
+// size, so that each finds the last plies the other has solved (4 % fewer
+// nodes in the slowest endgames, 3 % less time). Such nodes are many, and a
+// table of one word per entry holds twice as many of them in the same cache
+// as the others (7 % fewer nodes in the slowest endgames). Bits 0-7 hold the
+// lower bound plus 128, 8-15 127 less the upper bound, 16-23 the best
+// placement plus 1 (0 for none), so that a zero word tells nothing, and
+// 24-63 the key's top 40 bits. A position fixes its number of empty cells.
+// Each word is read and written whole, so it always holds one position's
+// bounds: two threads storing into one pair at once may lose an entry or
+// keep a stale one, never mix two.
 // The bounds are facts about the position, whatever the search, so they
 // stay good from one search to the next: a game's later solves find part
 // of their last plies done (11-19 % fewer nodes over a game's level-10
@@ -219,17 +223,17 @@ inline bool FastEngine::Lookup(std::uint64_t key, Slot& slot, bool near) const {
   return true;
 }
 
-inline std::uint64_t* FastEngine::LastEntryFor(std::uint64_t key) const {
-  return &lastTable_[key & fast::kLastMask & ~std::uint64_t{1}];
+inline FastEngine::LastWord* FastEngine::LastEntryFor(std::uint64_t key) const {
+  return &lastTable_[key & lastMask_ & ~std::uint64_t{1}];
 }
 
 inline bool FastEngine::LookupLast(std::uint64_t key, int empties, Slot& slot) const {
   using namespace fast;
-  const std::uint64_t* b = LastEntryFor(key);
+  const LastWord* b = LastEntryFor(key);
   const std::uint64_t check = LastCheck(key);
-  std::uint64_t d = b[0];
+  std::uint64_t d = b[0].load(std::memory_order_relaxed);
   if (d >> kLastCheckShift != check) {
-    d = b[1];
+    d = b[1].load(std::memory_order_relaxed);
     if (d >> kLastCheckShift != check) return false;
   }
   slot.lower = static_cast<int>(d & 255) - 128;
@@ -247,23 +251,28 @@ inline void FastEngine::StoreLast(std::uint64_t key, int alpha, int beta, int be
   using namespace fast;
   int lower = best > alpha ? best : -128;
   int upper = best < beta ? best : 127;
-  std::uint64_t* e = LastEntryFor(key);
+  LastWord* e = LastEntryFor(key);
   const std::uint64_t check = LastCheck(key);
-  if (e[0] >> kLastCheckShift != check) {
-    if (e[1] >> kLastCheckShift == check) {
+  const std::uint64_t first = e[0].load(std::memory_order_relaxed);
+  std::uint64_t old = first;
+  if (first >> kLastCheckShift != check) {
+    old = e[1].load(std::memory_order_relaxed);
+    if (old >> kLastCheckShift == check) {
       ++e;
     } else {
-      e[1] = e[0];  // a new position goes first, the one it displaces second
+      // A new position goes first, the one it displaces second.
+      e[1].store(first, std::memory_order_relaxed);
     }
   }
-  if (*e >> kLastCheckShift == check) {
-    lower = std::max(lower, static_cast<int>(*e & 255) - 128);
-    upper = std::min(upper, 127 - static_cast<int>((*e >> 8) & 255));
+  if (old >> kLastCheckShift == check) {
+    lower = std::max(lower, static_cast<int>(old & 255) - 128);
+    upper = std::min(upper, 127 - static_cast<int>((old >> 8) & 255));
   }
   lower = std::clamp(lower, -128, 127);
   upper = std::clamp(upper, -128, 127);
-  *e = static_cast<std::uint64_t>(lower + 128) | static_cast<std::uint64_t>(127 - upper) << 8 |
-       static_cast<std::uint64_t>(move + 1) << 16 | check << kLastCheckShift;
+  e->store(static_cast<std::uint64_t>(lower + 128) | static_cast<std::uint64_t>(127 - upper) << 8 |
+               static_cast<std::uint64_t>(move + 1) << 16 | check << kLastCheckShift,
+           std::memory_order_relaxed);
 }
 
 inline const void* FastEngine::SolvedEntryFor(std::uint64_t key, int empties) const {
