@@ -127,8 +127,8 @@ class FastEngine {
 
   struct RootJob;
   struct Offer;
-  // The helper: same table, its own small tables from the caller's memory,
-  // no thread of its own.
+  // The helper: the same large table and table of the last plies, its own
+  // small table from the caller's memory, no thread of its own.
   FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable, LastWord* lastTable,
              std::uint64_t lastMask);
   void RootPass(int side, int n, int rem, bool solve);
@@ -199,8 +199,8 @@ class FastEngine {
              Cell move, bool near = false);
   Entry& EntryFor(std::uint64_t key, bool near) const;
   // The same for the solver's nodes: those with up to kLastEmpties empty
-  // cells in the thread's own table of one-word entries (StoreLast), the
-  // others in the shared table.
+  // cells in the table of one-word entries (StoreLast), the others in the
+  // large table.
   bool LookupSolved(std::uint64_t key, int empties, Slot& slot) const;
   const void* SolvedEntryFor(std::uint64_t key, int empties) const;
   bool LookupLast(std::uint64_t key, int empties, Slot& slot) const;

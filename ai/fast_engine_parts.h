@@ -21,9 +21,10 @@ using bits::CellSet;
 constexpr int kSentinel = 100100;
 // Beyond every score the search can produce.
 constexpr int kInfinity = 1 << 20;
-// The search's nodes this many plies from the leaves, and the solver's
-// nodes with this many empty cells or fewer, are remembered in small tables
-// of each thread's own, which stay in the cache.
+// The search's nodes this many plies from the leaves are remembered in a
+// small table of each thread's own, and the solver's nodes with this many
+// empty cells or fewer in a table of one-word entries; both stay in the
+// cache.
 constexpr int kNearDepth = 2;
 constexpr int kLastEmpties = 6;
 // The solver's last plies try every empty cell in turn.
