@@ -165,6 +165,12 @@ struct FastEngine::RootJob {
   // helps with them (JoinOffer).
   std::atomic<int> idle{0};  // threads with no placement left to claim
   std::atomic<bool> passOver{false};
+  // Whether the helper has come to this pass: the pass's serial times 4
+  // plus kPassOpen, kHelperIn or kPassClosed. A helper woken late, after
+  // the caller has scored every placement, finds the pass closed and
+  // leaves it alone, and the caller need not wait for it.
+  static constexpr std::uint64_t kPassOpen = 0, kHelperIn = 1, kPassClosed = 2;
+  std::atomic<std::uint64_t> entry{0};
   std::atomic<int> waiting{0};  // threads looking for a node to help with
   std::atomic<std::uint64_t> offers{0};  // serial of the last node shared out
   std::array<Offer, fast::kOffers> offer;

@@ -276,9 +276,11 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   job.passOver.store(false, std::memory_order_relaxed);
   shared_ = &job;
   helper_->shared_ = &job;
+  std::uint64_t serial;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ++jobSerial_;
+    serial = ++jobSerial_;
+    job.entry.store(serial * 4 + RootJob::kPassOpen, std::memory_order_relaxed);
   }
   wake_.notify_one();
 
@@ -307,12 +309,23 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   // The helper's last placements, whose nodes this thread helps with as
   // soon as they are shared out; the progress hook keeps being called.
   waiting = true;
+  bool helped = true;
   {
     const CountedWaiting looking(job.waiting, 1);
     auto hooked = std::chrono::steady_clock::now();
     for (;;) {
       commit();
-      if (frontier == n && job.idle.load(std::memory_order_relaxed) == 2) break;
+      if (frontier == n) {
+        if (job.idle.load(std::memory_order_relaxed) == 2) break;
+        // Every placement is scored and the helper has not come yet (its
+        // core may have been asleep): the pass ends without it.
+        std::uint64_t open = serial * 4 + RootJob::kPassOpen;
+        if (job.entry.compare_exchange_strong(open, serial * 4 + RootJob::kPassClosed,
+                                              std::memory_order_acq_rel)) {
+          helped = false;
+          break;
+        }
+      }
       if (!JoinOffer(job, 0)) std::this_thread::yield();
       if (progressHook_ != nullptr) {
         const auto now = std::chrono::steady_clock::now();
@@ -324,8 +337,10 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
     }
   }
   job.passOver.store(true, std::memory_order_relaxed);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return finishedSerial_ == jobSerial_; });
+  if (helped) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return finishedSerial_ == serial; });
+  }
   shared_ = nullptr;
   helper_->shared_ = nullptr;
 }
@@ -467,6 +482,13 @@ void FastEngine::HelperMain() {
     seen = jobSerial_;
     lock.unlock();
     RootJob& job = *job_;
+    std::uint64_t open = seen * 4 + RootJob::kPassOpen;
+    if (!job.entry.compare_exchange_strong(open, seen * 4 + RootJob::kHelperIn,
+                                           std::memory_order_acq_rel)) {
+      // The pass ended without this thread, or a newer one has begun.
+      lock.lock();
+      continue;
+    }
     helper_->WorkOn(job, [] {});
     job.idle.fetch_add(1, std::memory_order_relaxed);
     // Helps with the caller's last placements until the pass is over.
