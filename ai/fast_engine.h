@@ -141,6 +141,8 @@ class FastEngine {
   template <class AfterEach>
   void WorkOn(RootJob& job, AfterEach&& after);
   void HelperMain();
+  // Keeps the helper thread off the core the calling thread runs on.
+  void KeepHelperOffCallersCore();
   // Whether the other thread is looking for a node to help with.
   bool HelpAtHand() const;
   // The rest of a node's loop (no pass), shared with the other thread:
@@ -250,6 +252,7 @@ class FastEngine {
   std::uint64_t jobSerial_ = 0;
   std::uint64_t finishedSerial_ = 0;
   bool quit_ = false;
+  int callersCore_ = -1;  // the core the helper was last kept off
   std::thread helperThread_;  // last: starts after everything it uses
 };
 

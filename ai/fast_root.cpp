@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include "ai/computer_player.h"
 #include "ai/fast_engine.h"
@@ -276,6 +280,7 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   job.passOver.store(false, std::memory_order_relaxed);
   shared_ = &job;
   helper_->shared_ = &job;
+  KeepHelperOffCallersCore();
   std::uint64_t serial;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -471,6 +476,25 @@ void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
     job.status[i].store(status, std::memory_order_release);
     after();
   }
+}
+
+// After the cores have idled (as before every computer move of a game),
+// the system often woke the helper on the caller's own core, where it
+// waited 1 to 4 ms for the caller's time slice: a third of the searches of
+// the bench's endgames after 20 ms of idling lost most of the helper's
+// share. Kept off the caller's core, it starts within microseconds.
+void FastEngine::KeepHelperOffCallersCore() {
+#ifdef __linux__
+  const int core = sched_getcpu();
+  if (core < 0 || core == callersCore_) return;
+  callersCore_ = core;
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) != 0) return;
+  CPU_CLR(core, &cores);
+  // A caller confined to one core keeps the helper there as well.
+  if (CPU_COUNT(&cores) == 0) return;
+  pthread_setaffinity_np(helperThread_.native_handle(), sizeof cores, &cores);
+#endif
 }
 
 void FastEngine::HelperMain() {

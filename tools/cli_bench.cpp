@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ai/computer_player.h"
@@ -114,7 +115,9 @@ struct Timed {
   double ms;
 };
 
-Timed Run(ComputerPlayer& ai, const Board& board, int player, int level) {
+Timed Run(ComputerPlayer& ai, const Board& board, int player, int level, int idleMs = 0) {
+  // As in a game, where every computer move follows idle ticks.
+  if (idleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(idleMs));
   Rng rng(1);
   const auto start = std::chrono::steady_clock::now();
   const Cell cell = ai.ChooseComputerMove(player, level, board, rng);
@@ -157,12 +160,15 @@ bool SameRoots(const ComputerPlayer& a, const ComputerPlayer& b) {
 // takes minutes), and every root list is checked against it. --only, --seed
 // and --endgames pick one group, other games and another number of random
 // endgames, for wider measurements; the signature holds only without them.
+// --idle MS lets the machine idle that long before each of the engine's
+// searches, as the game does before each computer move.
 int RunBench(const Args& args) {
   bool compare = false;
   int threads = 0;
   int only = -1;
   std::uint32_t middleSeed = 12, endgameSeed = 17;
   int endgames = 40;
+  int idleMs = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool valued = i + 1 < args.size();
     if (args[i] == "--compare") {
@@ -171,6 +177,8 @@ int RunBench(const Args& args) {
       threads = static_cast<int>(*ParseInteger(args[++i], 1, 2));
     } else if (args[i] == "--seed" && valued && ParseInteger(args[i + 1], 0, 4294967295LL)) {
       middleSeed = endgameSeed = static_cast<std::uint32_t>(*ParseInteger(args[++i], 0, 4294967295LL));
+    } else if (args[i] == "--idle" && valued && ParseInteger(args[i + 1], 0, 10000)) {
+      idleMs = static_cast<int>(*ParseInteger(args[++i], 0, 10000));
     } else if (args[i] == "--endgames" && valued && ParseInteger(args[i + 1], 1, 100000)) {
       endgames = static_cast<int>(*ParseInteger(args[++i], 1, 100000));
     } else if (args[i] == "--only" && valued && (args[i + 1] == "fixed" || args[i + 1] == "middle" ||
@@ -179,7 +187,7 @@ int RunBench(const Args& args) {
       only = args[i] == "fixed" ? kFixed : args[i] == "middle" ? kMiddle : kRandomEnd;
     } else {
       return Fail("usage: bench [--compare] [--threads N] [--only fixed|middle|endgames] "
-                  "[--seed S] [--endgames N]");
+                  "[--seed S] [--endgames N] [--idle MS]");
     }
   }
   std::vector<Job> jobs;
@@ -223,7 +231,7 @@ int RunBench(const Args& args) {
   std::size_t smallestAt = 0;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
-    const Timed fast = Run(*ai, job.board, job.player, job.level);
+    const Timed fast = Run(*ai, job.board, job.player, job.level, idleMs);
     seconds += fast.ms / 1000;
     total += ai->nodes();
     times.push_back(fast.ms);

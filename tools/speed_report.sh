@@ -37,6 +37,8 @@ fi
 
 section "bench, default threads"
 "$cli" bench | groups
+section "bench, default threads, 20 ms of idling before each search (as in a game)"
+"$cli" bench --idle 20 | groups
 section "bench, one thread"
 "$cli" bench --threads 1 | groups
 section "200 random 17-empty endgames (seed $endgame_seed), default threads"

@@ -105,6 +105,7 @@ expect_status selfplay-no-games 2 "$cli" selfplay --games 0 1 2
 expect_status selfplay-threads-0 2 "$cli" selfplay --threads 0 1 2
 expect_status bench-threads-x 2 "$cli" bench --threads x
 expect_status bench-arguments 2 "$cli" bench now
+expect_status bench-idle-x 2 "$cli" bench --idle x
 
 if [ "$failures" -gt 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "cli contract: all checks passed"
