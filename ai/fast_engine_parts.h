@@ -72,7 +72,7 @@ constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 // Entries of the table of the solver's nodes with up to kLastEmpties empty
 // cells, per thread: with two threads both share one table of twice the
 // size, so that each finds the last plies the other has solved (4 % fewer
-// nodes in the slowest endgames, 3 % less time). Such nodes are many, and a
+// nodes in the slowest endgames, 1 to 3 % less time). Such nodes are many, and a
 // table of one word per entry holds twice as many of them in the same cache
 // as the others (7 % fewer nodes in the slowest endgames). Bits 0-7 hold the
 // lower bound plus 128, 8-15 127 less the upper bound, 16-23 the best
@@ -170,7 +170,7 @@ struct FastEngine::RootJob {
   // the caller has scored every placement, finds the pass closed and
   // leaves it alone, and the caller need not wait for it.
   static constexpr std::uint64_t kPassOpen = 0, kHelperIn = 1, kPassClosed = 2;
-  std::atomic<std::uint64_t> entry{0};
+  std::atomic<std::uint64_t> helperState{0};
   std::atomic<int> waiting{0};  // threads looking for a node to help with
   std::atomic<std::uint64_t> offers{0};  // serial of the last node shared out
   std::array<Offer, fast::kOffers> offer;

@@ -285,7 +285,7 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   {
     std::lock_guard<std::mutex> lock(mutex_);
     serial = ++jobSerial_;
-    job.entry.store(serial * 4 + RootJob::kPassOpen, std::memory_order_relaxed);
+    job.helperState.store(serial * 4 + RootJob::kPassOpen, std::memory_order_relaxed);
   }
   wake_.notify_one();
 
@@ -325,7 +325,7 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
         // Every placement is scored and the helper has not come yet (its
         // core may have been asleep): the pass ends without it.
         std::uint64_t open = serial * 4 + RootJob::kPassOpen;
-        if (job.entry.compare_exchange_strong(open, serial * 4 + RootJob::kPassClosed,
+        if (job.helperState.compare_exchange_strong(open, serial * 4 + RootJob::kPassClosed,
                                               std::memory_order_acq_rel)) {
           helped = false;
           break;
@@ -507,7 +507,7 @@ void FastEngine::HelperMain() {
     lock.unlock();
     RootJob& job = *job_;
     std::uint64_t open = seen * 4 + RootJob::kPassOpen;
-    if (!job.entry.compare_exchange_strong(open, seen * 4 + RootJob::kHelperIn,
+    if (!job.helperState.compare_exchange_strong(open, seen * 4 + RootJob::kHelperIn,
                                            std::memory_order_acq_rel)) {
       // The pass ended without this thread, or a newer one has begun.
       lock.lock();
