@@ -53,8 +53,8 @@ namespace {
 constexpr int kTableBits = 18;
 constexpr std::size_t kTableEntries = std::size_t{1} << kTableBits;
 // After the shared table, in the same block: each thread's small table,
-// then the table of the solver's last plies, whose one-word entries take
-// half an entry of the others each: kLastMask + 1 words a thread.
+// then each thread's table of the solver's last plies, whose one-word
+// entries take half an entry of the others each.
 constexpr std::size_t kNearEntries = kNearMask + 1;
 constexpr std::size_t kLastEntries = kLastMask + 1;
 constexpr std::size_t kBlockEntries = kTableEntries + 2 * kNearEntries + kLastEntries;
@@ -109,28 +109,22 @@ FastEngine::FastEngine(int threads)
     : ownTable_(AllocateTable(kBlockEntries)),
       table_(ownTable_.get()),
       nearTable_(table_ + kTableEntries),
-      lastTable_(reinterpret_cast<LastWord*>(nearTable_ + 2 * kNearEntries)),
-      lastMask_(threads >= 2 ? 2 * kLastMask + 1 : kLastMask),
+      lastTable_(reinterpret_cast<std::uint64_t*>(nearTable_ + 2 * kNearEntries)),
       tableMask_(kTableEntries - 1) {
-  static_assert(sizeof(Entry) == 2 * sizeof(LastWord) && LastWord::is_always_lock_free,
-                "two last-ply entries to one, each a plain word");
+  static_assert(sizeof(Entry) == 2 * sizeof(std::uint64_t), "two last-ply entries to one");
   static_assert(kBlockEntries * sizeof(Entry) % (std::size_t{2} << 20) == 0,
                 "the block fills whole huge pages");
   if (threads >= 2) {
-    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearEntries, lastTable_,
-                                 lastMask_));
+    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearEntries,
+                                 lastTable_ + kLastEntries));
     job_ = std::make_unique<RootJob>();
     helperThread_ = std::thread([this] { HelperMain(); });
   }
 }
 
 FastEngine::FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
-                       LastWord* lastTable, std::uint64_t lastMask)
-    : table_(table),
-      nearTable_(nearTable),
-      lastTable_(lastTable),
-      lastMask_(lastMask),
-      tableMask_(tableMask) {}
+                       std::uint64_t* lastTable)
+    : table_(table), nearTable_(nearTable), lastTable_(lastTable), tableMask_(tableMask) {}
 
 FastEngine::~FastEngine() {
   if (helperThread_.joinable()) {

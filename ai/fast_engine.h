@@ -45,7 +45,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -98,8 +97,6 @@ class FastEngine {
     int tips;        // the empty-tip term, from player 1's side
   };
   struct Entry;
-  // An entry of the table of the solver's last plies.
-  using LastWord = std::atomic<std::uint64_t>;
   // A placement with the position it leads to.
   struct Child {
     Position pos;
@@ -127,10 +124,10 @@ class FastEngine {
 
   struct RootJob;
   struct Offer;
-  // The helper: the same large table and table of the last plies, its own
-  // small table from the caller's memory, no thread of its own.
-  FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable, LastWord* lastTable,
-             std::uint64_t lastMask);
+  // The helper: same table, its own small tables from the caller's memory,
+  // no thread of its own.
+  FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
+             std::uint64_t* lastTable);
   void RootPass(int side, int n, int rem, bool solve);
   // Scores root placement i against bound, the root's best so far; false
   // when it is illegal. bounded tells whether the score depends on bound.
@@ -201,13 +198,13 @@ class FastEngine {
              Cell move, bool near = false);
   Entry& EntryFor(std::uint64_t key, bool near) const;
   // The same for the solver's nodes: those with up to kLastEmpties empty
-  // cells in the table of one-word entries (StoreLast), the others in the
-  // large table.
+  // cells in the thread's own table of one-word entries (StoreLast), the
+  // others in the shared table.
   bool LookupSolved(std::uint64_t key, int empties, Slot& slot) const;
   const void* SolvedEntryFor(std::uint64_t key, int empties) const;
   bool LookupLast(std::uint64_t key, int empties, Slot& slot) const;
   void StoreLast(std::uint64_t key, int alpha, int beta, int best, Cell move);
-  LastWord* LastEntryFor(std::uint64_t key) const;
+  std::uint64_t* LastEntryFor(std::uint64_t key) const;
   static std::uint64_t NodeKey(const Position& p, int side, int passed);
 
   // Per search.
@@ -235,8 +232,7 @@ class FastEngine {
   std::unique_ptr<Entry[], TableMemory> ownTable_;
   Entry* table_ = nullptr;
   Entry* nearTable_ = nullptr;
-  LastWord* lastTable_ = nullptr;  // shared by both threads
-  std::uint64_t lastMask_ = 0;
+  std::uint64_t* lastTable_ = nullptr;
   std::uint64_t tableMask_ = 0;
   std::uint16_t generation_ = 0;
 

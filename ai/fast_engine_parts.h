@@ -21,10 +21,9 @@ using bits::CellSet;
 constexpr int kSentinel = 100100;
 // Beyond every score the search can produce.
 constexpr int kInfinity = 1 << 20;
-// The search's nodes this many plies from the leaves are remembered in a
-// small table of each thread's own, and the solver's nodes with this many
-// empty cells or fewer in a table of one-word entries; both stay in the
-// cache.
+// The search's nodes this many plies from the leaves, and the solver's
+// nodes with this many empty cells or fewer, are remembered in small tables
+// of each thread's own, which stay in the cache.
 constexpr int kNearDepth = 2;
 constexpr int kLastEmpties = 6;
 // The solver's last plies try every empty cell in turn.
@@ -69,18 +68,16 @@ inline CellSet Empties(const CellSet& a, const CellSet& b) {
 constexpr int kNearBits = 16;
 constexpr std::uint64_t kNearMask = (std::uint64_t{1} << kNearBits) - 1;
 
-// Entries of the table of the solver's nodes with up to kLastEmpties empty
-// cells, per thread: with two threads both share one table of twice the
-// size, so that each finds the last plies the other has solved (4 % fewer
-// nodes in the slowest endgames, 1 to 3 % less time). Such nodes are many, and a
-// table of one word per entry holds twice as many of them in the same cache
-// as the others (7 % fewer nodes in the slowest endgames). Bits 0-7 hold the
-// lower bound plus 128, 8-15 127 less the upper bound, 16-23 the best
-// placement plus 1 (0 for none), so that a zero word tells nothing, and
-// 24-63 the key's top 40 bits. A position fixes its number of empty cells.
-// Each word is read and written whole, so it always holds one position's
-// bounds: two threads storing into one pair at once may lose an entry or
-// keep a stale one, never mix two.
+// Entries of each thread's table of the solver's nodes with up to
+// kLastEmpties empty cells. Such nodes are many, and a table of one word
+// per entry holds twice as many of them in the same cache as the others
+// (7 % fewer nodes in the slowest endgames). Bits 0-7 hold the lower bound
+// plus 128, 8-15 127 less the upper bound, 16-23 the best placement plus 1
+// (0 for none), so that a zero word tells nothing, and 24-63 the key's top
+// 40 bits. A position fixes its number of empty cells, and only the table's
+// own thread reads or writes it. (One table of twice the size shared by
+// both threads saved 4 % of the nodes, but some runs were 15-20 % slower:
+// each thread's writes take lines out of the other's cache.)
 // The bounds are facts about the position, whatever the search, so they
 // stay good from one search to the next: a game's later solves find part
 // of their last plies done (11-19 % fewer nodes over a game's level-10
@@ -230,17 +227,17 @@ inline bool FastEngine::Lookup(std::uint64_t key, Slot& slot, bool near) const {
   return true;
 }
 
-inline FastEngine::LastWord* FastEngine::LastEntryFor(std::uint64_t key) const {
-  return &lastTable_[key & lastMask_ & ~std::uint64_t{1}];
+inline std::uint64_t* FastEngine::LastEntryFor(std::uint64_t key) const {
+  return &lastTable_[key & fast::kLastMask & ~std::uint64_t{1}];
 }
 
 inline bool FastEngine::LookupLast(std::uint64_t key, int empties, Slot& slot) const {
   using namespace fast;
-  const LastWord* b = LastEntryFor(key);
+  const std::uint64_t* b = LastEntryFor(key);
   const std::uint64_t check = LastCheck(key);
-  std::uint64_t d = b[0].load(std::memory_order_relaxed);
+  std::uint64_t d = b[0];
   if (d >> kLastCheckShift != check) {
-    d = b[1].load(std::memory_order_relaxed);
+    d = b[1];
     if (d >> kLastCheckShift != check) return false;
   }
   slot.lower = static_cast<int>(d & 255) - 128;
@@ -258,28 +255,23 @@ inline void FastEngine::StoreLast(std::uint64_t key, int alpha, int beta, int be
   using namespace fast;
   int lower = best > alpha ? best : -128;
   int upper = best < beta ? best : 127;
-  LastWord* e = LastEntryFor(key);
+  std::uint64_t* e = LastEntryFor(key);
   const std::uint64_t check = LastCheck(key);
-  const std::uint64_t first = e[0].load(std::memory_order_relaxed);
-  std::uint64_t old = first;
-  if (first >> kLastCheckShift != check) {
-    old = e[1].load(std::memory_order_relaxed);
-    if (old >> kLastCheckShift == check) {
+  if (e[0] >> kLastCheckShift != check) {
+    if (e[1] >> kLastCheckShift == check) {
       ++e;
     } else {
-      // A new position goes first, the one it displaces second.
-      e[1].store(first, std::memory_order_relaxed);
+      e[1] = e[0];  // a new position goes first, the one it displaces second
     }
   }
-  if (old >> kLastCheckShift == check) {
-    lower = std::max(lower, static_cast<int>(old & 255) - 128);
-    upper = std::min(upper, 127 - static_cast<int>((old >> 8) & 255));
+  if (*e >> kLastCheckShift == check) {
+    lower = std::max(lower, static_cast<int>(*e & 255) - 128);
+    upper = std::min(upper, 127 - static_cast<int>((*e >> 8) & 255));
   }
   lower = std::clamp(lower, -128, 127);
   upper = std::clamp(upper, -128, 127);
-  e->store(static_cast<std::uint64_t>(lower + 128) | static_cast<std::uint64_t>(127 - upper) << 8 |
-               static_cast<std::uint64_t>(move + 1) << 16 | check << kLastCheckShift,
-           std::memory_order_relaxed);
+  *e = static_cast<std::uint64_t>(lower + 128) | static_cast<std::uint64_t>(127 - upper) << 8 |
+       static_cast<std::uint64_t>(move + 1) << 16 | check << kLastCheckShift;
 }
 
 inline const void* FastEngine::SolvedEntryFor(std::uint64_t key, int empties) const {
