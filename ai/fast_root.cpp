@@ -480,9 +480,10 @@ void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
 
 // After the cores have idled (as before every computer move of a game),
 // the system often woke the helper on the caller's own core, where it
-// waited 1 to 4 ms for the caller's time slice: a third of the searches of
-// the bench's endgames after 20 ms of idling lost most of the helper's
-// share. Kept off the caller's core, it starts within microseconds.
+// waited 1 to 4 ms for the caller's time slice: of the bench's 40 endgames,
+// a quarter after 20 ms of idling and three quarters after 150 ms, which
+// lost most of the helper's share. Kept off the caller's core, it started
+// within half a millisecond in every one of them.
 void FastEngine::KeepHelperOffCallersCore() {
 #ifdef __linux__
   const int core = sched_getcpu();
