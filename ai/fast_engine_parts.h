@@ -167,6 +167,9 @@ struct FastEngine::RootJob {
   // the caller has scored every placement, finds the pass closed and
   // leaves it alone, and the caller need not wait for it.
   static constexpr std::uint64_t kPassOpen = 0, kHelperIn = 1, kPassClosed = 2;
+  static constexpr std::uint64_t HelperState(std::uint64_t serial, std::uint64_t state) {
+    return serial * 4 + state;
+  }
   std::atomic<std::uint64_t> helperState{0};
   std::atomic<int> waiting{0};  // threads looking for a node to help with
   std::atomic<std::uint64_t> offers{0};  // serial of the last node shared out

@@ -285,7 +285,8 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   {
     std::lock_guard<std::mutex> lock(mutex_);
     serial = ++jobSerial_;
-    job.helperState.store(serial * 4 + RootJob::kPassOpen, std::memory_order_relaxed);
+    job.helperState.store(RootJob::HelperState(serial, RootJob::kPassOpen),
+                          std::memory_order_relaxed);
   }
   wake_.notify_one();
 
@@ -324,9 +325,10 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
         if (job.idle.load(std::memory_order_relaxed) == 2) break;
         // Every placement is scored and the helper has not come yet (its
         // core may have been asleep): the pass ends without it.
-        std::uint64_t open = serial * 4 + RootJob::kPassOpen;
-        if (job.helperState.compare_exchange_strong(open, serial * 4 + RootJob::kPassClosed,
-                                              std::memory_order_acq_rel)) {
+        std::uint64_t open = RootJob::HelperState(serial, RootJob::kPassOpen);
+        if (job.helperState.compare_exchange_strong(
+                open, RootJob::HelperState(serial, RootJob::kPassClosed),
+                std::memory_order_acq_rel)) {
           helped = false;
           break;
         }
@@ -507,9 +509,9 @@ void FastEngine::HelperMain() {
     seen = jobSerial_;
     lock.unlock();
     RootJob& job = *job_;
-    std::uint64_t open = seen * 4 + RootJob::kPassOpen;
-    if (!job.helperState.compare_exchange_strong(open, seen * 4 + RootJob::kHelperIn,
-                                           std::memory_order_acq_rel)) {
+    std::uint64_t open = RootJob::HelperState(seen, RootJob::kPassOpen);
+    if (!job.helperState.compare_exchange_strong(
+            open, RootJob::HelperState(seen, RootJob::kHelperIn), std::memory_order_acq_rel)) {
       // The pass ended without this thread, or a newer one has begun.
       lock.lock();
       continue;
