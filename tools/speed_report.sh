@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Level-10 speed figures of one lumovar-cli, for before-and-after tables:
-#   tools/speed_report.sh CLI [quick|full|tail]
+#   tools/speed_report.sh CLI [quick|full|tail [FIRST LAST]]
 # quick: bench (default threads and one thread) and 200 random 17-empty
 # endgames; full adds self-play of levels 6 and 7 against level 10 (both
 # colours, 8 games, seeds 1 to 3) and the reference comparison of every
 # bench position and of the 200 endgames (an hour or more). tail alone
-# runs 4,000 random 17-empty endgames of other seeds (20 to 39) and names
-# the slowest, whose worst move is the one nearest the time bound (about
-# a minute).
+# runs 200 random 17-empty endgames of each seed from FIRST to LAST (20 to
+# 39 unless given: 4,000, about a minute) and names the slowest, whose
+# worst move is the one nearest the time bound.
 # Run it on an otherwise idle machine: the figures are wall-clock times.
 set -euo pipefail
-cli=${1:?usage: speed_report.sh CLI [quick|full|tail]}
+usage="usage: speed_report.sh CLI [quick|full|tail [FIRST LAST]]"
+cli=${1:?$usage}
 mode=${2:-quick}
 endgame_seed=5  # not the bench's own seed
 
@@ -18,10 +19,17 @@ section() { printf '\n== %s ==\n' "$1"; }
 groups() { grep -E '^(group|worst|median|nodes|time)' || true; }
 
 if [ "$mode" = tail ]; then
-  section "4,000 random 17-empty endgames (seeds 20 to 39, 200 each), default threads"
+  first=${3:-20}
+  last=${4:-39}
+  case "$first$last" in
+    *[!0-9]* | '') echo "$usage" >&2; exit 2 ;;
+  esac
+  count=$(( (last - first + 1) * 200 ))
+  if [ "$count" -le 0 ]; then echo "$usage" >&2; exit 2; fi
+  section "$count random 17-empty endgames (seeds $first to $last, 200 each), default threads"
   worst=0
   where=
-  for seed in $(seq 20 39); do
+  for seed in $(seq "$first" "$last"); do
     out=$("$cli" bench --only endgames --endgames 200 --seed "$seed")
     printf 'seed %s: %s\n' "$seed" "$(printf '%s\n' "$out" | sed -n 's/^group [^:]*: //p')"
     # "worst: 199.1 ms (61.)"
@@ -31,7 +39,7 @@ if [ "$mode" = tail ]; then
       where="seed $seed, position $at"
     fi
   done
-  echo "worst over all 4,000: $worst ms ($where)"
+  echo "worst over all $count: $worst ms ($where)"
   exit 0
 fi
 
