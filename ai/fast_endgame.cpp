@@ -213,24 +213,16 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
   const int count = ListChildren(p, side, rest, kNoCell, true, children, order);
-  std::uint64_t keys[kOnBoardCells];
-  if (empties - 1 > kSmallEndgame) {
-    // Each child looks itself up first thing: its entry, a likely cache
-    // miss, is fetched now, together with its siblings', and its key is
-    // handed to it.
+  // Each child looks itself up first thing, with the key the listing
+  // worked out (and its entry fetched).
+  if (empties >= kSolveCutoffLookahead) {
+    // A child already known to refute this node ends it at once.
     for (int k = 0; k < count; ++k) {
-      keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
-      __builtin_prefetch(SolvedEntryFor(keys[k], empties - 1));
-    }
-    if (empties >= kSolveCutoffLookahead) {
-      // A child already known to refute this node ends it at once.
-      for (int k = 0; k < count; ++k) {
-        const Position& q = children[order[k]].pos;
-        if (q.count[0] + q.count[1] >= kOnBoardCells) continue;
-        Slot ce;
-        if (Lookup(keys[k], ce) && ce.rem == empties - 1 && -ce.upper >= beta) {
-          return -ce.upper;
-        }
+      const Child& child = children[order[k]];
+      if (child.pos.count[0] + child.pos.count[1] >= kOnBoardCells) continue;
+      Slot ce;
+      if (Lookup(child.key, ce) && ce.rem == empties - 1 && -ce.upper >= beta) {
+        return -ce.upper;
       }
     }
   }
@@ -241,8 +233,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
         ShareChildren(children, order, k, count, side, 0, floor, beta, best, bestMove))
       break;
     const Child& child = children[order[k]];
-    if (visit(child.pos, child.cell, child.known ? &child.replies : nullptr,
-              empties - 1 > kSmallEndgame ? keys[k] : 0))
+    if (visit(child.pos, child.cell, child.known ? &child.replies : nullptr, child.key))
       break;
   }
   remember(best, bestMove);

@@ -112,6 +112,8 @@ FastEngine::FastEngine(int threads)
       lastTable_(reinterpret_cast<std::uint64_t*>(nearTable_ + 2 * kNearEntries)),
       tableMask_(kTableEntries - 1) {
   static_assert(sizeof(Entry) == 2 * sizeof(std::uint64_t), "two last-ply entries to one");
+  static_assert(sizeof(Child) <= 128, "a child fills two cache lines at most");
+  static_assert(kSlots <= INT16_MAX, "a cell fits a child's 16 bits");
   static_assert(kBlockEntries * sizeof(Entry) % (std::size_t{2} << 20) == 0,
                 "the block fills whole huge pages");
   if (threads >= 2) {
@@ -257,13 +259,21 @@ int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
   const int sign = Sign(side);
   bits::ForEachCell(moves, [&](Cell c) {
     Child& child = children[count];
-    child.cell = c;
+    child.cell = static_cast<std::int16_t>(c);
     if (solve) {
       // Fewest replies first: such lines are narrow and settle quickly.
       // The replies are kept for the child's own node.
       Play<false>(p, side, c, child.pos);
       const Position& q = child.pos;
       const int left = kOnBoardCells - q.count[0] - q.count[1];
+      // The entry, a likely cache miss, is fetched while the other children
+      // are worked out: fetched just before it was read, it kept the node
+      // waiting.
+      child.key = 0;
+      if (left > kSmallEndgame) {
+        child.key = NodeKey(q, side ^ 1, 0);
+        __builtin_prefetch(SolvedEntryFor(child.key, left));
+      }
       if (left >= kCountReplies) {
         child.replies = left <= kFewEmpty
             ? bits::LegalMovesAmong(q.panels[side ^ 1], q.panels[side],

@@ -97,12 +97,13 @@ class FastEngine {
     int tips;        // the empty-tip term, from player 1's side
   };
   struct Entry;
-  // A placement with the position it leads to.
+  // A placement with the position it leads to, in two cache lines.
   struct Child {
     Position pos;
     bits::CellSet replies;  // the opponent's placements (solver only)
-    Cell cell;
-    int score;  // ordering key
+    std::uint64_t key;      // its NodeKey, 0 when not worked out (solver only)
+    int score;              // ordering key
+    std::int16_t cell;
     bool known;  // replies filled in
   };
 
@@ -186,7 +187,9 @@ class FastEngine {
   // Player 1's final lead with one empty cell left, side to move.
   int LastMove(const Position& p, int side, Cell cell) const;
   // Plays every placement of moves into children, best first for the
-  // search; returns their number.
+  // search; returns their number. In the solver each child with more than
+  // kSmallEndgame empty cells gets its key, and its entry is fetched while
+  // the others are played.
   int ListChildren(const Position& p, int side, bits::CellSet moves, Cell hint,
                    bool solve, Child* children, std::uint8_t* order) const;
 
