@@ -212,15 +212,23 @@ int FastEngine::SearchLeaves(const Position& p, int side, int passed,
     }
     return false;
   };
-  // The cell that last settled a node like this one goes first.
-  CellSet rest = candidates;
+  // The cell that last settled a node like this one goes first. The
+  // candidates stay in two words of their own: a set picked apart by
+  // lattice was kept in memory, and the vector loads that read it back
+  // waited for the narrower stores that wrote it.
+  bits::Word down = candidates.part[bits::kDown];
+  bits::Word up = candidates.part[bits::kUp];
   const Cell killer = killers_[side][1];
-  if (killer != kNoCell && candidates.Has(killer)) {
-    if (visit(killer)) return best;
-    rest = bits::Without(candidates, bits::Single(killer));
+  if (killer != kNoCell) {
+    const bits::Word bit = bits::Word{1} << bits::BitOf(killer);
+    bits::Word& lattice = bits::LatticeOf(killer) == bits::kUp ? up : down;
+    if ((lattice & bit) != 0) {
+      if (visit(killer)) return best;
+      lattice &= ~bit;
+    }
   }
   for (int l = 0; l < 2; ++l) {
-    for (bits::Word w = rest.part[l]; w != 0; w &= w - 1) {
+    for (bits::Word w = l == bits::kDown ? down : up; w != 0; w &= w - 1) {
       if (visit(bits::CellAt(l, bits::LowestBit(w)))) return best;
     }
   }
