@@ -221,6 +221,9 @@ class FastEngine {
   std::uint64_t nodes_ = 0;
   // The pass shared with the other thread, while there is one.
   RootJob* shared_ = nullptr;
+  // Whether this thread scores the pass's last legal placement in the
+  // solver, so that the other thread will have none of its own left.
+  bool lastPlacement_ = false;
 
   // The tables come zeroed from the system, so their pages become resident
   // only as searches first touch them: nothing to wait for at start-up.

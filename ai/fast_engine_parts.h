@@ -151,6 +151,8 @@ struct FastEngine::RootJob {
   std::atomic<int> next{0};   // the next placement to claim
   std::atomic<int> bound{0};  // the best taken so far, or a guess at it
   int firstBound = 0;         // the pass's starting best, for placement 0
+  // The solver's pass: the last legal placement (-1 when there is none).
+  int lastLegal = -1;
   // By root-list index.
   std::array<std::atomic<int>, kOnBoardCells> status{};
   std::array<int, kOnBoardCells> value{};

@@ -275,6 +275,14 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
   // this one's; the solver's single pass has no such guess.
   job.firstBound = best;
   job.bound.store(solve ? best : state_->rootScores[0], std::memory_order_relaxed);
+  job.lastLegal = -1;
+  if (solve) {
+    const CellSet& own = root_.panels[side];
+    const CellSet& opp = root_.panels[side ^ 1];
+    const CellSet legal = bits::LegalMoves(own, opp, Empties(own, opp));
+    for (int i = 0; i < n; ++i)
+      if (legal.Has(state_->rootMoves[i])) job.lastLegal = i;
+  }
   job.next.store(0, std::memory_order_relaxed);
   job.idle.store(0, std::memory_order_relaxed);
   job.passOver.store(false, std::memory_order_relaxed);
@@ -470,7 +478,10 @@ void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
     int v;
     bool bounded;
     int status = kIllegal;
-    if (ScoreRootChild(i, job.side, job.rem, job.solve, bound, v, bounded)) {
+    lastPlacement_ = job.solve && i == job.lastLegal;
+    const bool legal = ScoreRootChild(i, job.side, job.rem, job.solve, bound, v, bounded);
+    lastPlacement_ = false;
+    if (legal) {
       job.value[i] = v;
       job.usedBound[i] = bound;
       status = bounded ? kBounded : kFixed;
