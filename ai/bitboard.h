@@ -117,8 +117,8 @@ struct CellSet {
     // SSE2's sum of absolute differences against zero adds up each half's
     // bytes. The vectors are put together from the words' halves: a set
     // worked out in general registers, copied in through memory, made the
-    // vector load wait for the two stores before it (4 % of the time in
-    // the endgames, 8 % in the middle games).
+    // vector load wait for the two stores before it (3 to 5 % of the time
+    // in the endgames, 6 to 7 % in the middle games).
     typedef std::uint64_t Lanes __attribute__((vector_size(16)));
     const Lanes down{Low(part[0]), High(part[0])};
     const Lanes up{Low(part[1]), High(part[1])};
