@@ -112,7 +112,7 @@ FastEngine::FastEngine(int threads)
       lastTable_(reinterpret_cast<std::uint64_t*>(nearTable_ + 2 * kNearEntries)),
       tableMask_(kTableEntries - 1) {
   static_assert(sizeof(Entry) == 2 * sizeof(std::uint64_t), "two last-ply entries to one");
-  static_assert(sizeof(Child) <= 128, "a child fills two cache lines at most");
+  static_assert(sizeof(Child) <= 128, "a child takes 128 bytes at most");
   static_assert(kSlots <= INT16_MAX, "a cell fits a child's 16 bits");
   static_assert(kBlockEntries * sizeof(Entry) % (std::size_t{2} << 20) == 0,
                 "the block fills whole huge pages");

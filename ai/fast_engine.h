@@ -97,7 +97,7 @@ class FastEngine {
     int tips;        // the empty-tip term, from player 1's side
   };
   struct Entry;
-  // A placement with the position it leads to, in two cache lines.
+  // A placement with the position it leads to, in 128 bytes.
   struct Child {
     Position pos;
     bits::CellSet replies;  // the opponent's placements (solver only)

@@ -40,6 +40,8 @@ constexpr int kFewEmpty = 12;
 // looks up its children's remembered values for a refutation.
 constexpr int kCutoffLookahead = 3;
 constexpr int kSolveCutoffLookahead = 8;
+static_assert(kSolveCutoffLookahead - 1 > kSmallEndgame,
+              "the children looked up have their keys from the listing");
 // With two threads, while one waits for work, the other shares out the
 // rest of a node's children, after the first, when the node has at least
 // this many empty cells (solver) or plies below it (search).
