@@ -226,16 +226,16 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
       }
     }
   }
+  // Once the first child has set a bound, an idle thread may take on the
+  // rest of a big node. The node of the pass's last legal placement
+  // itself, searched for more than a null window's answer, shares all its
+  // children from the start: the other thread will have nothing else to
+  // do, and the first child's value is often not the best.
+  const bool shareable = !passed && empties >= kShareEmpties && shared_ != nullptr;
+  const bool shareAtOnce = shareable && lastPlacement_ && beta - floor > 1 &&
+                           empties == kOnBoardCells - root_.count[0] - root_.count[1] - 1;
   for (int k = 0; k < count; ++k) {
-    // Once the first child has set a bound, an idle thread may take on the
-    // rest of a big node. The node of the pass's last legal placement
-    // itself, searched for more than a null window's answer, shares all its
-    // children from the start: the other thread will have nothing else to
-    // do, and the first child's value is often not the best.
-    if (!passed && empties >= kShareEmpties && shared_ != nullptr &&
-        (searched > 0 ? HelpAtHand()
-                      : lastPlacement_ && beta - floor > 1 &&
-                            empties == kOnBoardCells - root_.count[0] - root_.count[1] - 1) &&
+    if (shareable && (searched > 0 ? HelpAtHand() : shareAtOnce) &&
         ShareChildren(children, order, k, count, side, 0, floor, beta, best, bestMove))
       break;
     const Child& child = children[order[k]];
