@@ -138,6 +138,9 @@ class FastEngine {
   void RootPassTogether(int side, int n, int rem, bool solve, int best);
   template <class AfterEach>
   void WorkOn(RootJob& job, AfterEach&& after);
+  // bound, or a better bound for placement i from the placements before it
+  // that have come out exact.
+  static int WithExactBefore(const RootJob& job, int i, int bound);
   void HelperMain();
   // Keeps the helper thread off the core the calling thread runs on.
   void KeepHelperOffCallersCore();

@@ -469,12 +469,39 @@ bool FastEngine::ShareChildren(const Child* children, const std::uint8_t* order,
   return true;
 }
 
+// The best before placement i is at least (for player 1; at most for
+// player 2) every exact value among the placements before it, whether
+// taken in yet or not: a placement's score is its exact value, or the
+// value of a reply that passed its bound, which is no better for the
+// replier than the reply the exact value comes from. So a thread that
+// claims a placement while the other still scores an earlier one bounds
+// it with what has come out exact since, rather than with a bound the
+// caller's own loop has left behind (at the start of a solver pass, the
+// starting best: the placement's whole exact value). A score is exact
+// when no reply passed its bound, or the game ended there.
+int FastEngine::WithExactBefore(const RootJob& job, int i, int bound) {
+  for (int j = 0; j < i; ++j) {
+    const int status = job.status[j].load(std::memory_order_acquire);
+    if (status != kBounded && status != kFixed) continue;
+    const int v = job.value[j];
+    if (status == kBounded) {
+      const int used = job.usedBound[j];
+      // Past the sentinel a score is cut short whatever it is.
+      if (used < -kSentinel || used > kSentinel) continue;
+      if (job.side == 0 ? v < used : v > used) continue;
+    }
+    if (job.side == 0 ? v > bound : v < bound) bound = v;
+  }
+  return bound;
+}
+
 template <class AfterEach>
 void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
   for (;;) {
     const int i = job.next.fetch_add(1, std::memory_order_relaxed);
     if (i >= job.n) return;
-    const int bound = i == 0 ? job.firstBound : job.bound.load(std::memory_order_relaxed);
+    int bound = i == 0 ? job.firstBound : job.bound.load(std::memory_order_relaxed);
+    if (i > 0) bound = WithExactBefore(job, i, bound);
     int v;
     bool bounded;
     int status = kIllegal;
