@@ -72,8 +72,8 @@ int FastEngine::DefaultThreads() {
 // missing the address cache.
 std::unique_ptr<FastEngine::Entry[], FastEngine::TableMemory> FastEngine::AllocateTable(
     std::size_t entries) {
-  const std::size_t bytes = entries * sizeof(Entry);
 #ifdef __linux__
+  const std::size_t bytes = entries * sizeof(Entry);
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   if (bytes % kHugePage == 0) {
     void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
