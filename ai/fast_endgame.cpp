@@ -170,8 +170,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
           const Cell c = bits::CellAt(l, bits::LowestBit(w));
           if (!Play<false>(p, side, c, children[count])) continue;
           cells[count] = c;
-          keys[count] = NodeKey(children[count], side ^ 1, 0);
-          __builtin_prefetch(SolvedEntryFor(keys[count], empties - 1));
+          keys[count] = FetchSolved(children[count], side ^ 1, empties - 1);
           ++count;
         }
       }

@@ -269,11 +269,7 @@ int FastEngine::ListChildren(const Position& p, int side, CellSet moves,
       // The entry, a likely cache miss, is fetched while the other children
       // are worked out: fetched just before it was read, it kept the node
       // waiting.
-      child.key = 0;
-      if (left > kSmallEndgame) {
-        child.key = NodeKey(q, side ^ 1, 0);
-        __builtin_prefetch(SolvedEntryFor(child.key, left));
-      }
+      child.key = left > kSmallEndgame ? FetchSolved(q, side ^ 1, left) : 0;
       if (left >= kCountReplies) {
         child.replies = left <= kFewEmpty
             ? bits::LegalMovesAmong(q.panels[side ^ 1], q.panels[side],

@@ -208,6 +208,9 @@ class FastEngine {
   // others in the shared table.
   bool LookupSolved(std::uint64_t key, int empties, Slot& slot) const;
   const void* SolvedEntryFor(std::uint64_t key, int empties) const;
+  // The key of a solver node (mover to move, no pass before it) with its
+  // entry fetched ahead of its lookup, a likely cache miss.
+  std::uint64_t FetchSolved(const Position& p, int mover, int empties) const;
   bool LookupLast(std::uint64_t key, int empties, Slot& slot) const;
   void StoreLast(std::uint64_t key, int alpha, int beta, int best, Cell move);
   std::uint64_t* LastEntryFor(std::uint64_t key) const;

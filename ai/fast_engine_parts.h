@@ -286,6 +286,13 @@ inline const void* FastEngine::SolvedEntryFor(std::uint64_t key, int empties) co
   return &EntryFor(key, false);
 }
 
+inline std::uint64_t FastEngine::FetchSolved(const Position& p, int mover,
+                                              int empties) const {
+  const std::uint64_t key = NodeKey(p, mover, 0);
+  __builtin_prefetch(SolvedEntryFor(key, empties));
+  return key;
+}
+
 inline bool FastEngine::LookupSolved(std::uint64_t key, int empties, Slot& slot) const {
   return empties <= fast::kLastEmpties ? LookupLast(key, empties, slot) : Lookup(key, slot);
 }

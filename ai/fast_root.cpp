@@ -500,8 +500,8 @@ void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
   for (;;) {
     const int i = job.next.fetch_add(1, std::memory_order_relaxed);
     if (i >= job.n) return;
-    int bound = i == 0 ? job.firstBound : job.bound.load(std::memory_order_relaxed);
-    if (i > 0) bound = WithExactBefore(job, i, bound);
+    const int bound = i == 0 ? job.firstBound
+                             : WithExactBefore(job, i, job.bound.load(std::memory_order_relaxed));
     int v;
     bool bounded;
     int status = kIllegal;
