@@ -505,7 +505,7 @@ void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
     int v;
     bool bounded;
     int status = kIllegal;
-    lastPlacement_ = job.solve && i == job.lastLegal;
+    lastPlacement_ = i == job.lastLegal;  // -1 outside the solver
     const bool legal = ScoreRootChild(i, job.side, job.rem, job.solve, bound, v, bounded);
     lastPlacement_ = false;
     if (legal) {
