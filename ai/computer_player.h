@@ -38,9 +38,10 @@ class ComputerPlayer {
   // and measuring the fast one).
   void UseReference(bool reference) { reference_ = reference; }
 
-  // Threads of the fast engine (1 or 2; FastEngine::DefaultThreads() unless
-  // set). With two, the engine's node count and the times the progress hook
-  // is called vary from run to run; the root list never does.
+  // Threads of the fast engine (1 to FastEngine::kMaxThreads;
+  // FastEngine::DefaultThreads() unless set). With more than one, the
+  // engine's node count and the times the progress hook is called vary from
+  // run to run; the root list never does.
   void UseThreads(int threads);
 
   // The placement for player (1 or 2) at level (1..10) on board, which is

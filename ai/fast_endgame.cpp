@@ -228,7 +228,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
   // Once the first child has set a bound, an idle thread may take on the
   // rest of a big node. The node of the pass's last legal placement
   // itself, searched for more than a null window's answer, shares all its
-  // children from the start: the other thread will have nothing else to
+  // children from the start: the other threads will have nothing else to
   // do, and the first child's value is often not the best.
   const bool shareable = !passed && empties >= kShareEmpties && shared_ != nullptr;
   const bool shareAtOnce = shareable && lastPlacement_ && beta - floor > 1 &&

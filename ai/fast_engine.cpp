@@ -7,6 +7,7 @@
 #include <new>
 
 #ifdef __linux__
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -52,17 +53,26 @@ namespace {
 // small mostly stays in the processor's cache.
 constexpr int kTableBits = 18;
 constexpr std::size_t kTableEntries = std::size_t{1} << kTableBits;
-// After the shared table, in the same block: each thread's small table,
-// then each thread's table of the solver's last plies, whose one-word
+// After the shared table, in the same block, each thread's tables: its
+// small table, then its table of the solver's last plies, whose one-word
 // entries take half an entry of the others each.
 constexpr std::size_t kNearEntries = kNearMask + 1;
 constexpr std::size_t kLastEntries = kLastMask + 1;
-constexpr std::size_t kBlockEntries = kTableEntries + 2 * kNearEntries + kLastEntries;
+constexpr std::size_t kThreadEntries = kNearEntries + kLastEntries / 2;
+constexpr std::size_t kHugePageEntries = (std::size_t{2} << 20) / (2 * sizeof(std::uint64_t));
+static_assert(kTableEntries % kHugePageEntries == 0 && kThreadEntries % kHugePageEntries == 0,
+              "the block fills whole huge pages");
 
 }  // namespace
 
 int FastEngine::DefaultThreads() {
-  return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+  int cores = static_cast<int>(std::thread::hardware_concurrency());
+#ifdef __linux__
+  // The cores this process may run on, where it has been confined to some.
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+  return std::clamp(cores, 1, kMaxThreads);
 }
 
 // Zeroed entries are empty ones, and fresh pages from the system are zero.
@@ -106,22 +116,28 @@ void FastEngine::TableMemory::operator()(Entry* table) const {
 }
 
 FastEngine::FastEngine(int threads)
-    : ownTable_(AllocateTable(kBlockEntries)),
+    : ownTable_(AllocateTable(kTableEntries +
+                              kThreadEntries * static_cast<std::size_t>(
+                                                   std::clamp(threads, 1, kMaxThreads)))),
       table_(ownTable_.get()),
       nearTable_(table_ + kTableEntries),
-      lastTable_(reinterpret_cast<std::uint64_t*>(nearTable_ + 2 * kNearEntries)),
+      lastTable_(reinterpret_cast<std::uint64_t*>(nearTable_ + kNearEntries)),
       tableMask_(kTableEntries - 1) {
   static_assert(sizeof(Entry) == 2 * sizeof(std::uint64_t), "two last-ply entries to one");
   static_assert(sizeof(Child) <= 128, "a child takes 128 bytes at most");
   static_assert(kSlots <= INT16_MAX, "a cell fits a child's 16 bits");
-  static_assert(kBlockEntries * sizeof(Entry) % (std::size_t{2} << 20) == 0,
-                "the block fills whole huge pages");
-  if (threads >= 2) {
-    helper_.reset(new FastEngine(table_, tableMask_, nearTable_ + kNearEntries,
-                                 lastTable_ + kLastEntries));
-    job_ = std::make_unique<RootJob>();
-    helperThread_ = std::thread([this] { HelperMain(); });
+  threads = std::clamp(threads, 1, kMaxThreads);
+  if (threads == 1) return;
+  job_ = std::make_unique<RootJob>();
+  helpers_.reserve(static_cast<std::size_t>(threads - 1));
+  for (int k = 1; k < threads; ++k) {
+    Entry* near = nearTable_ + kThreadEntries * static_cast<std::size_t>(k);
+    helpers_.emplace_back(new FastEngine(table_, tableMask_, near,
+                                         reinterpret_cast<std::uint64_t*>(near + kNearEntries)));
   }
+  helperThreads_.reserve(helpers_.size());
+  for (int k = 0; k < threads - 1; ++k)
+    helperThreads_.emplace_back([this, k] { HelperMain(k); });
 }
 
 FastEngine::FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
@@ -129,14 +145,13 @@ FastEngine::FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
     : table_(table), nearTable_(nearTable), lastTable_(lastTable), tableMask_(tableMask) {}
 
 FastEngine::~FastEngine() {
-  if (helperThread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_one();
-    helperThread_.join();
+  if (helperThreads_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
   }
+  wake_.notify_all();
+  for (std::thread& t : helperThreads_) t.join();
 }
 
 void FastEngine::Begin(SearchState& state) {
@@ -151,13 +166,14 @@ void FastEngine::Begin(SearchState& state) {
       table_[i].check.store(0, std::memory_order_relaxed);
       table_[i].data.store(0, std::memory_order_relaxed);
     }
-    for (FastEngine* engine : {this, helper_.get()}) {
-      if (engine == nullptr) continue;
+    const auto clearNear = [](FastEngine& engine) {
       for (std::uint64_t i = 0; i <= kNearMask; ++i) {
-        engine->nearTable_[i].check.store(0, std::memory_order_relaxed);
-        engine->nearTable_[i].data.store(0, std::memory_order_relaxed);
+        engine.nearTable_[i].check.store(0, std::memory_order_relaxed);
+        engine.nearTable_[i].data.store(0, std::memory_order_relaxed);
       }
-    }
+    };
+    clearNear(*this);
+    for (const auto& helper : helpers_) clearNear(*helper);
     generation_ = 1;
   }
   root_ = Position{};
@@ -170,15 +186,15 @@ void FastEngine::Begin(SearchState& state) {
     root_.positional += Sign(side) * cellWeight[c];
   }
   root_.tips = TipTerm(root_);
-  if (helper_ != nullptr) {
-    // The helper is idle between searches; the job's lock publishes this.
-    helper_->state_ = state_;
-    helper_->killers_ = killers_;
-    helper_->root_ = root_;
-    helper_->mobilityWeight_ = mobilityWeight_;
-    helper_->discWeight_ = discWeight_;
-    helper_->nodes_ = 0;
-    helper_->generation_ = generation_;
+  for (const auto& helper : helpers_) {
+    // The helpers are idle between searches; the job's lock publishes this.
+    helper->state_ = state_;
+    helper->killers_ = killers_;
+    helper->root_ = root_;
+    helper->mobilityWeight_ = mobilityWeight_;
+    helper->discWeight_ = discWeight_;
+    helper->nodes_ = 0;
+    helper->generation_ = generation_;
   }
 }
 

@@ -29,17 +29,17 @@
 // near the end, fewest-replies-first ordering and the bounds that panels which
 // can no longer turn put on the final difference.
 //
-// With two threads a helper thread scores root placements alongside the
-// caller's; each score depends only on the position and the root's best
+// With more than one thread, helper threads score root placements alongside
+// the caller's; each score depends only on the position and the root's best
 // before it, which the caller checks, so the root list does not depend on
 // the timing. A thread with nothing to do, having no placement left to
 // claim or waiting for children it shared out, scores children of the
-// other's big nodes (ShareChildren), which again yields the values a single
+// others' big nodes (ShareChildren), which again yields the values a single
 // thread would. Nothing is allocated after construction.
 //
 // Files: fast_engine.cpp holds the position, its scores and the
 // transposition table; fast_root.cpp the root loop, a root placement's own
-// loop and the helper thread; fast_midgame.cpp the depth-limited search;
+// loop and the helper threads; fast_midgame.cpp the depth-limited search;
 // fast_endgame.cpp the exact solver, with its cell sets in solver_bits.h;
 // fast_engine_parts.h what they share.
 #pragma once
@@ -50,6 +50,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ai/bitboard.h"
 #include "ai/search_board.h"
@@ -60,11 +61,13 @@ namespace lumovar {
 class FastEngine {
  public:
   // Allocates the transposition table, the only memory the engine uses
-  // beyond itself. With two threads, a helper thread with its own search
-  // state shares the table and scores root placements alongside.
+  // beyond itself. With more than one thread (at most kMaxThreads), helper
+  // threads with search states of their own share the table and score root
+  // placements alongside.
   explicit FastEngine(int threads = DefaultThreads());
   ~FastEngine();
-  // 2 where the machine has two cores or more, else 1.
+  static constexpr int kMaxThreads = 8;
+  // One a core this process may run on, at most kMaxThreads.
   static int DefaultThreads();
   FastEngine(const FastEngine&) = delete;
   FastEngine& operator=(const FastEngine&) = delete;
@@ -80,7 +83,9 @@ class FastEngine {
   // Nodes this engine entered during the last search (its own count, not
   // the reference's).
   std::uint64_t nodes() const {
-    return nodes_ + (helper_ != nullptr ? helper_->nodes_ : 0);
+    std::uint64_t all = nodes_;
+    for (const auto& helper : helpers_) all += helper->nodes_;
+    return all;
   }
 
   // Called about every 4096 nodes during a search.
@@ -125,7 +130,7 @@ class FastEngine {
 
   struct RootJob;
   struct Offer;
-  // The helper: same table, its own small tables from the caller's memory,
+  // A helper: same table, its own small tables from the caller's memory,
   // no thread of its own.
   FastEngine(Entry* table, std::uint64_t tableMask, Entry* nearTable,
              std::uint64_t* lastTable);
@@ -141,12 +146,12 @@ class FastEngine {
   // bound, or a better bound for placement i from the placements before it
   // that have come out exact.
   static int WithExactBefore(const RootJob& job, int i, int bound);
-  void HelperMain();
-  // Keeps the helper thread off the core the calling thread runs on.
-  void KeepHelperOffCallersCore();
-  // Whether the other thread is looking for a node to help with.
+  void HelperMain(int k);
+  // Keeps the helper threads off the core the calling thread runs on.
+  void KeepHelpersOffCallersCore();
+  // Whether another thread is looking for a node to help with.
   bool HelpAtHand() const;
-  // The rest of a node's loop (no pass), shared with the other thread:
+  // The rest of a node's loop (no pass), shared with the other threads:
   // children order[from..count) (rem plies deep for the search), each
   // tested against the best so far from floor up and searched again only
   // when it beats that, stopping at beta. As the single loop, it leaves
@@ -225,15 +230,15 @@ class FastEngine {
   int mobilityWeight_ = 5;
   int discWeight_ = -10;
   std::uint64_t nodes_ = 0;
-  // The pass shared with the other thread, while there is one.
+  // The pass shared with the other threads, while there is one.
   RootJob* shared_ = nullptr;
   // Whether this thread scores the pass's last legal placement in the
-  // solver, so that the other thread will have none of its own left.
+  // solver, so that the other threads will have none of their own left.
   bool lastPlacement_ = false;
 
   // The tables come zeroed from the system, so their pages become resident
   // only as searches first touch them: nothing to wait for at start-up.
-  // The shared table and both threads' small tables are one block, which
+  // The shared table and every thread's small tables are one block, which
   // fills whole huge pages: a first search then faults in a few pages, not
   // hundreds.
   struct TableMemory {
@@ -251,17 +256,17 @@ class FastEngine {
   void (*progressHook_)(void*) = nullptr;
   void* progressContext_ = nullptr;
 
-  // The helper and the pass it shares (two threads only).
-  std::unique_ptr<FastEngine> helper_;
+  // The helpers and the pass they share (more than one thread only).
+  std::vector<std::unique_ptr<FastEngine>> helpers_;
   std::unique_ptr<RootJob> job_;
   std::mutex mutex_;
   std::condition_variable wake_;  // a new pass, or quit
-  std::condition_variable done_;  // the pass finished
+  std::condition_variable done_;  // a helper finished the pass
   std::uint64_t jobSerial_ = 0;
-  std::uint64_t finishedSerial_ = 0;
+  int finished_ = 0;  // helpers that finished the pass jobSerial_
   bool quit_ = false;
-  int callersCore_ = -1;  // the core the helper was last kept off
-  std::thread helperThread_;  // last: starts after everything it uses
+  int callersCore_ = -1;  // the core the helpers were last kept off
+  std::vector<std::thread> helperThreads_;  // last: start after everything they use
 };
 
 }  // namespace lumovar

@@ -42,13 +42,13 @@ constexpr int kCutoffLookahead = 3;
 constexpr int kSolveCutoffLookahead = 8;
 static_assert(kSolveCutoffLookahead - 1 > kSmallEndgame,
               "the children looked up have their keys from the listing");
-// With two threads, while one waits for work, the other shares out the
-// rest of a node's children, after the first, when the node has at least
-// this many empty cells (solver) or plies below it (search).
+// With more than one thread, while one waits for work, the others share
+// out the rest of a node's children, after the first, when the node has at
+// least this many empty cells (solver) or plies below it (search).
 constexpr int kShareEmpties = 10;
 constexpr int kShareDepth = 3;
 // Nodes shared out at once, at most: each thread's nested ones.
-constexpr int kOffers = 32;
+constexpr int kOffers = 16 * FastEngine::kMaxThreads;
 
 inline int Sign(int side) { return 1 - 2 * side; }
 
@@ -128,7 +128,7 @@ struct FastEngine::Slot {
   Cell move;  // kNoCell for none
 };
 
-// A node whose children are open to both threads.
+// A node whose children are open to every thread.
 struct FastEngine::Offer {
   static constexpr int kFree = 0, kFilling = 1, kOpen = 2, kClosed = 3;
   std::atomic<int> state{kFree};
@@ -161,12 +161,11 @@ struct FastEngine::RootJob {
   std::array<int, kOnBoardCells> usedBound{};
 
   // While one thread waits for work (no placement left to claim, or the
-  // children it shared out still being scored), the other shares out the
-  // children of its big nodes (ShareChildren), and the waiting thread
+  // children it shared out still being scored), the others share out the
+  // children of their big nodes (ShareChildren), and the waiting thread
   // helps with them (JoinOffer).
-  std::atomic<int> idle{0};  // threads with no placement left to claim
   std::atomic<bool> passOver{false};
-  // Whether the helper has come to this pass: the pass's serial times 4
+  // Whether each helper has come to this pass: the pass's serial times 4
   // plus kPassOpen, kHelperIn or kPassClosed. A helper woken late, after
   // the caller has scored every placement, finds the pass closed and
   // leaves it alone, and the caller need not wait for it.
@@ -174,7 +173,7 @@ struct FastEngine::RootJob {
   static constexpr std::uint64_t HelperState(std::uint64_t serial, std::uint64_t state) {
     return serial * 4 + state;
   }
-  std::atomic<std::uint64_t> helperState{0};
+  std::array<std::atomic<std::uint64_t>, FastEngine::kMaxThreads - 1> helperState{};
   std::atomic<int> waiting{0};  // threads looking for a node to help with
   std::atomic<std::uint64_t> offers{0};  // serial of the last node shared out
   std::array<Offer, fast::kOffers> offer;

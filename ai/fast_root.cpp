@@ -1,4 +1,4 @@
-// The root loop, a root placement's own loop and the helper thread.
+// The root loop, a root placement's own loop and the helper threads.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -17,7 +17,7 @@ using namespace fast;
 
 namespace {
 
-// Root passes from this remaining depth on are shared with the helper.
+// Root passes from this remaining depth on are shared with the helpers.
 constexpr int kTogetherDepth = 3;
 // How far below a known bound an exact value is first looked for: about
 // one heavy cell in the search's scores, four panels in the solver's.
@@ -240,7 +240,7 @@ bool FastEngine::ScoreRootChild(int i, int side, int rem, bool solve, int bound,
 void FastEngine::RootPass(int side, int n, int rem, bool solve) {
   const int best = side == 0 ? -kSentinel : kSentinel;
   // Shallow passes take too little time to share.
-  if (helper_ != nullptr && (solve || rem >= kTogetherDepth))
+  if (!helpers_.empty() && (solve || rem >= kTogetherDepth))
     return RootPassTogether(side, n, rem, solve, best);
   RootPassAlone(side, n, rem, solve, best);
 }
@@ -256,9 +256,9 @@ void FastEngine::RootPassAlone(int side, int n, int rem, bool solve, int best) {
 }
 
 // The root placements are claimed one at a time by this thread and the
-// helper, each scored against the best known when it is claimed. Until the
+// helpers, each scored against the best known when it is claimed. Until the
 // first placement is scored there is none: after an earlier iteration the
-// helper then takes that iteration's best as a guess, else the starting
+// helpers then take that iteration's best as a guess, else the starting
 // best (its score then is the placement's exact value, which often stands).
 // This thread takes the scores in root-list order, as the single loop
 // would, and scores a placement again against the best of the placements
@@ -284,19 +284,21 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
       if (legal.Has(state_->rootMoves[i])) job.lastLegal = i;
   }
   job.next.store(0, std::memory_order_relaxed);
-  job.idle.store(0, std::memory_order_relaxed);
   job.passOver.store(false, std::memory_order_relaxed);
   shared_ = &job;
-  helper_->shared_ = &job;
-  KeepHelperOffCallersCore();
+  for (const auto& helper : helpers_) helper->shared_ = &job;
+  KeepHelpersOffCallersCore();
+  const int helpers = static_cast<int>(helpers_.size());
   std::uint64_t serial;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     serial = ++jobSerial_;
-    job.helperState.store(RootJob::HelperState(serial, RootJob::kPassOpen),
-                          std::memory_order_relaxed);
+    finished_ = 0;
+    for (int k = 0; k < helpers; ++k)
+      job.helperState[k].store(RootJob::HelperState(serial, RootJob::kPassOpen),
+                               std::memory_order_relaxed);
   }
-  wake_.notify_one();
+  wake_.notify_all();
 
   int frontier = 0;
   bool waiting = false;  // counted in job.waiting
@@ -319,27 +321,27 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
     }
   };
   WorkOn(job, commit);
-  job.idle.fetch_add(1, std::memory_order_relaxed);
-  // The helper's last placements, whose nodes this thread helps with as
+  // The helpers' last placements, whose nodes this thread helps with as
   // soon as they are shared out; the progress hook keeps being called.
   waiting = true;
-  bool helped = true;
+  int helped = 0;  // helpers that came to the pass
   {
     const CountedWaiting looking(job.waiting, 1);
     auto hooked = std::chrono::steady_clock::now();
     for (;;) {
       commit();
       if (frontier == n) {
-        if (job.idle.load(std::memory_order_relaxed) == 2) break;
-        // Every placement is scored and the helper has not come yet (its
-        // core may have been asleep): the pass ends without it.
-        std::uint64_t open = RootJob::HelperState(serial, RootJob::kPassOpen);
-        if (job.helperState.compare_exchange_strong(
-                open, RootJob::HelperState(serial, RootJob::kPassClosed),
-                std::memory_order_acq_rel)) {
-          helped = false;
-          break;
+        // Every placement is scored, so the helpers that came have none
+        // left; one that has not come yet (its core may have been asleep)
+        // finds the pass closed and leaves it alone.
+        for (int k = 0; k < helpers; ++k) {
+          std::uint64_t open = RootJob::HelperState(serial, RootJob::kPassOpen);
+          if (!job.helperState[k].compare_exchange_strong(
+                  open, RootJob::HelperState(serial, RootJob::kPassClosed),
+                  std::memory_order_acq_rel))
+            ++helped;
         }
+        break;
       }
       if (!JoinOffer(job, 0)) std::this_thread::yield();
       if (progressHook_ != nullptr) {
@@ -352,12 +354,12 @@ void FastEngine::RootPassTogether(int side, int n, int rem, bool solve, int best
     }
   }
   job.passOver.store(true, std::memory_order_relaxed);
-  if (helped) {
+  if (helped != 0) {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return finishedSerial_ == serial; });
+    done_.wait(lock, [&] { return finished_ == helped; });
   }
   shared_ = nullptr;
-  helper_->shared_ = nullptr;
+  for (const auto& helper : helpers_) helper->shared_ = nullptr;
 }
 
 bool FastEngine::JoinOffer(RootJob& job, std::uint64_t after) {
@@ -524,7 +526,7 @@ void FastEngine::WorkOn(RootJob& job, AfterEach&& after) {
 // a quarter after 20 ms of idling and three quarters after 150 ms, which
 // lost most of the helper's share. Kept off the caller's core, it started
 // within half a millisecond in every one of them.
-void FastEngine::KeepHelperOffCallersCore() {
+void FastEngine::KeepHelpersOffCallersCore() {
 #ifdef __linux__
   const int core = sched_getcpu();
   if (core < 0 || core == callersCore_) return;
@@ -532,13 +534,14 @@ void FastEngine::KeepHelperOffCallersCore() {
   cpu_set_t cores;
   if (sched_getaffinity(0, sizeof cores, &cores) != 0) return;
   CPU_CLR(core, &cores);
-  // A caller confined to one core keeps the helper there as well.
+  // A caller confined to one core keeps the helpers there as well.
   if (CPU_COUNT(&cores) == 0) return;
-  pthread_setaffinity_np(helperThread_.native_handle(), sizeof cores, &cores);
+  for (std::thread& t : helperThreads_)
+    pthread_setaffinity_np(t.native_handle(), sizeof cores, &cores);
 #endif
 }
 
-void FastEngine::HelperMain() {
+void FastEngine::HelperMain(int k) {
   std::unique_lock<std::mutex> lock(mutex_);
   std::uint64_t seen = 0;
   for (;;) {
@@ -547,24 +550,24 @@ void FastEngine::HelperMain() {
     seen = jobSerial_;
     lock.unlock();
     RootJob& job = *job_;
+    FastEngine& helper = *helpers_[k];
     std::uint64_t open = RootJob::HelperState(seen, RootJob::kPassOpen);
-    if (!job.helperState.compare_exchange_strong(
+    if (!job.helperState[k].compare_exchange_strong(
             open, RootJob::HelperState(seen, RootJob::kHelperIn), std::memory_order_acq_rel)) {
       // The pass ended without this thread, or a newer one has begun.
       lock.lock();
       continue;
     }
-    helper_->WorkOn(job, [] {});
-    job.idle.fetch_add(1, std::memory_order_relaxed);
-    // Helps with the caller's last placements until the pass is over.
+    helper.WorkOn(job, [] {});
+    // Helps with the others' last placements until the pass is over.
     {
       const CountedWaiting looking(job.waiting, 1);
       while (!job.passOver.load(std::memory_order_relaxed)) {
-        if (!helper_->JoinOffer(job, 0)) std::this_thread::yield();
+        if (!helper.JoinOffer(job, 0)) std::this_thread::yield();
       }
     }
     lock.lock();
-    finishedSerial_ = seen;
+    ++finished_;
     done_.notify_one();
   }
 }

@@ -12,7 +12,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_TESTS=ON
 cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_SANITIZE=ON -DLUMOVAR_TESTS=ON -DLUMOVAR_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
-# The engine searches on two threads: its tests under ThreadSanitizer.
+# The engine searches on several threads: its tests under ThreadSanitizer.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMOVAR_SANITIZE=thread -DLUMOVAR_BENCHMARKS=OFF
 cmake --build build-tsan -j"$jobs" --target ai_tests
 
@@ -25,7 +25,7 @@ echo "== Windows build =="
 
 echo "== sanitizer build (ASan + UBSan) =="
 (cd build-asan && ctest --output-on-failure -j"$jobs" -LE 'e2e|slow|package|windows') || status=1
-echo "== thread sanitizer build (engine tests, two threads) =="
+echo "== thread sanitizer build (engine tests, several threads) =="
 build-tsan/ai/ai_tests --gtest_brief=1 || status=1
 echo "== optimised build =="
 (cd build && ctest --output-on-failure -j"$jobs") || status=1

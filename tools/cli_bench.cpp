@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/computer_player.h"
+#include "ai/fast_engine.h"
 #include "ai/random.h"
 #include "ai/random_player.h"
 #include "board/board.h"
@@ -155,7 +156,7 @@ bool SameRoots(const ComputerPlayer& a, const ComputerPlayer& b) {
 
 // A fixed set of searches with the game's engine. The total node count on
 // one thread is its signature: it changes only when the search's behaviour
-// does (with two threads it varies from run to run). With
+// does (with more threads it varies from run to run). With
 // --compare the literal reference search runs the same positions too (that
 // takes minutes), and every root list is checked against it. --only, --seed
 // and --endgames pick one group, other games and another number of random
@@ -173,8 +174,9 @@ int RunBench(const Args& args) {
     const bool valued = i + 1 < args.size();
     if (args[i] == "--compare") {
       compare = true;
-    } else if (args[i] == "--threads" && valued && ParseInteger(args[i + 1], 1, 2)) {
-      threads = static_cast<int>(*ParseInteger(args[++i], 1, 2));
+    } else if (args[i] == "--threads" && valued &&
+               ParseInteger(args[i + 1], 1, FastEngine::kMaxThreads)) {
+      threads = static_cast<int>(*ParseInteger(args[++i], 1, FastEngine::kMaxThreads));
     } else if (args[i] == "--seed" && valued && ParseInteger(args[i + 1], 0, 4294967295LL)) {
       middleSeed = endgameSeed = static_cast<std::uint32_t>(*ParseInteger(args[++i], 0, 4294967295LL));
     } else if (args[i] == "--idle" && valued && ParseInteger(args[i + 1], 0, 10000)) {

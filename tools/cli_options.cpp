@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "ai/fast_engine.h"
+
 namespace lumovar::cli {
 
 std::optional<long long> ParseInteger(const std::string& text, long long low,
@@ -39,8 +41,8 @@ std::optional<std::string> ParseOptions(const Args& args, AllowedOptions allowed
     } else if (name == "--bonus" && allowed.bonus) {
       options.bonus = true;
     } else if (name == "--threads" && allowed.threads) {
-      auto v = value(1, 2);
-      if (!v) return "--threads wants 1 or 2";
+      auto v = value(1, FastEngine::kMaxThreads);
+      if (!v) return "--threads wants a number from 1 to " + std::to_string(FastEngine::kMaxThreads);
       options.threads = static_cast<int>(*v);
     } else {
       return "unknown option '" + name + "'";

@@ -14,7 +14,7 @@ std::optional<long long> ParseInteger(const std::string& text, long long low,
                                       long long high);
 
 // Leading options: --seed S (0..4294967295) and, where allowed, --reference,
-// --games N, --bonus and --threads N (1 or 2; 0 in Options leaves the
+// --games N, --bonus and --threads N (1 to FastEngine::kMaxThreads; 0 in Options leaves the
 // engine's default). On return, next is the index of the first argument
 // that is not an option.
 struct Options {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/bitboard.h"
+#include "ai/fast_engine.h"
 #include "ai/weights.h"
 #include "board/notation.h"
 #include "board/rules.h"
@@ -154,11 +155,11 @@ TEST(FastEngine, RemembersTheLastPliesFromOneSolveToTheNext) {
   }
 }
 
-// Lopsided endgames at levels 9 and 10, on two threads: near wipe-outs with
-// 13 to 16 empty cells (wins by more than 100 panels) and random games
-// where one side keeps a few panels (passes).
-TEST(FastEngine, MatchesTheReferenceInLopsidedEndgamesOnTwoThreads) {
-  testing::Differential check(102, /*threads=*/2);
+// Lopsided endgames at levels 9 and 10, on two, three and the most
+// threads: near wipe-outs with 13 to 16 empty cells (wins by more than 100
+// panels) and random games where one side keeps a few panels (passes).
+TEST(FastEngine, MatchesTheReferenceInLopsidedEndgamesOnSeveralThreads) {
+  testing::Differential check(102, {2, 3, FastEngine::kMaxThreads});
   for (int i = 0; i < 12; ++i) check.NearWipeOut(9 + i % 2, 13, 16);
   for (int i = 0; i < 4; ++i) check.LopsidedGamePosition(14, 16, 9 + i % 2);
   EXPECT_GE(check.bigWins(), 5);

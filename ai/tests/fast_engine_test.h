@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
@@ -27,10 +28,15 @@ inline bits::CellSet CellsOf(const Board& b, Owner o) {
 
 class Differential {
  public:
-  // threads: the fast engine's threads, 0 for its default.
-  explicit Differential(std::uint32_t seed, int threads = 0) : gen_(seed) {
-    if (threads != 0) fast_->UseThreads(threads);
-    fast_->BuildLineTable();
+  // threads: one fast engine for each count of threads (0 for the
+  // default), each checked against the same reference search.
+  explicit Differential(std::uint32_t seed, std::initializer_list<int> threads = {0})
+      : gen_(seed) {
+    for (int t : threads) {
+      auto& fast = fast_.emplace_back(std::make_unique<ComputerPlayer>());
+      if (t != 0) fast->UseThreads(t);
+      fast->BuildLineTable();
+    }
     reference_->BuildLineTable();
     reference_->UseReference(true);
   }
@@ -129,21 +135,25 @@ class Differential {
     SCOPED_TRACE(::testing::Message() << "analyse " << FormatPosition(b) << " "
                                       << player << " " << level);
     const std::uint32_t seed = gen_();
-    Rng fastRng(seed), referenceRng(seed);
-    const Cell fast = fast_->ChooseComputerMove(player, level, b, fastRng);
+    Rng referenceRng(seed);
     const Cell reference =
         reference_->ChooseComputerMove(player, level, b, referenceRng);
-    ASSERT_EQ(fast_->rootLength(), reference_->rootLength());
-    for (int i = 0; i < reference_->rootLength(); ++i) {
-      ASSERT_EQ(fast_->state().rootMoves[i], reference_->state().rootMoves[i])
-          << "entry " << i;
-      ASSERT_EQ(fast_->state().rootScores[i], reference_->state().rootScores[i])
-          << "entry " << i << ", cell " << reference_->state().rootMoves[i];
+    const std::uint32_t afterReference = referenceRng.Next();
+    for (const auto& engine : fast_) {
+      Rng fastRng(seed);
+      const Cell fast = engine->ChooseComputerMove(player, level, b, fastRng);
+      ASSERT_EQ(engine->rootLength(), reference_->rootLength());
+      for (int i = 0; i < reference_->rootLength(); ++i) {
+        ASSERT_EQ(engine->state().rootMoves[i], reference_->state().rootMoves[i])
+            << "entry " << i;
+        ASSERT_EQ(engine->state().rootScores[i], reference_->state().rootScores[i])
+            << "entry " << i << ", cell " << reference_->state().rootMoves[i];
+      }
+      ASSERT_EQ(fast, reference);
+      // Both drew from the generator exactly when placements tied.
+      ASSERT_EQ(fastRng.Next(), afterReference);
     }
-    ASSERT_EQ(fast, reference);
-    choice_ = fast;
-    // Both drew from the generator exactly when placements tied.
-    ASSERT_EQ(fastRng.Next(), referenceRng.Next());
+    choice_ = reference;
     roots_ += reference_->rootLength();
     if (reference == kNoCell) ++unplayable_;
     for (int i = 0; i < reference_->rootLength(); ++i) {
@@ -179,7 +189,7 @@ class Differential {
   }
 
   std::mt19937 gen_;
-  std::unique_ptr<ComputerPlayer> fast_ = std::make_unique<ComputerPlayer>();
+  std::vector<std::unique_ptr<ComputerPlayer>> fast_;
   std::unique_ptr<ComputerPlayer> reference_ = std::make_unique<ComputerPlayer>();
   int roots_ = 0;
   int unplayable_ = 0;

@@ -78,11 +78,12 @@ choice: 85" "$("$cli" analyse --seed 5 "$start" 2 0)"
 seeds=$(for s in 1 2 3 4 5 6 7 8 9 10; do "$cli" analyse --seed $s "$start" 1 1 | grep choice; done | sort -u | wc -l)
 check analyse-seeds-vary 3 "$seeds"
 
-# One thread or two: the same list, best and choice.
+# One thread or several: the same list, best and choice.
 midgame=000000000000202000001100000022221111100002222211112000010221211210000022222211110000000000221101000000010000
-check analyse-threads "$("$cli" analyse --threads 1 "$midgame" 1 8 | grep -v '^nodes:')" \
-  "$("$cli" analyse --threads 2 "$midgame" 1 8 | grep -v '^nodes:')"
-expect_status analyse-threads-3 2 "$cli" analyse --threads 3 "$start" 1 1
+alone=$("$cli" analyse --threads 1 "$midgame" 1 8 | grep -v '^nodes:')
+check analyse-threads-2 "$alone" "$("$cli" analyse --threads 2 "$midgame" 1 8 | grep -v '^nodes:')"
+check analyse-threads-8 "$alone" "$("$cli" analyse --threads 8 "$midgame" 1 8 | grep -v '^nodes:')"
+expect_status analyse-threads-9 2 "$cli" analyse --threads 9 "$start" 1 1
 expect_status analyse-level-11 2 "$cli" analyse "$start" 1 11
 expect_status analyse-player-3 2 "$cli" analyse "$start" 3 1
 expect_status analyse-bad-seed 2 "$cli" analyse --seed x "$start" 1 1
