@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "ai/evaluate.h"
 #include "ai/fast_engine.h"
@@ -142,10 +143,20 @@ struct FastEngine::Offer {
   std::atomic<int> count{0};  // read before a joiner knows the offer is still this one
   std::atomic<int> next{0};
   std::atomic<std::uint64_t> best{0};  // see PackBest
-  std::array<Child, kOnBoardCells> children;
+  Child* children = nullptr;  // room for kOnBoardCells, in the job's store
 };
 
 struct FastEngine::RootJob {
+  // The offers' children are kept apart from the offers, and left
+  // uninitialised until a node is shared out: the store is most of the
+  // job's memory, and stays out of the program's resident memory until
+  // searches use it.
+  RootJob() {
+    static_assert(std::is_trivially_default_constructible_v<Child>,
+                  "the store is left as the system gives it");
+    for (int k = 0; k < fast::kOffers; ++k) offer[k].children = childStore[k].data();
+  }
+
   int side = 0;
   int n = 0;
   int rem = 0;
@@ -177,6 +188,7 @@ struct FastEngine::RootJob {
   std::atomic<int> waiting{0};  // threads looking for a node to help with
   std::atomic<std::uint64_t> offers{0};  // serial of the last node shared out
   std::array<Offer, fast::kOffers> offer;
+  std::array<std::array<Child, kOnBoardCells>, fast::kOffers> childStore;
 };
 
 template <bool kScored>
