@@ -129,8 +129,10 @@ struct FastEngine::Slot {
   Cell move;  // kNoCell for none
 };
 
-// A node whose children are open to every thread.
-struct FastEngine::Offer {
+// A node whose children are open to every thread. Each has a cache line
+// of its own: its counters are written by the threads in it, and every
+// thread looking for work reads its state.
+struct alignas(64) FastEngine::Offer {
   static constexpr int kFree = 0, kFilling = 1, kOpen = 2, kClosed = 3;
   std::atomic<int> state{kFree};
   std::atomic<int> joiners{0};  // threads inside it besides its owner
@@ -154,6 +156,7 @@ struct FastEngine::RootJob {
   RootJob() {
     static_assert(std::is_trivially_default_constructible_v<Child>,
                   "the store is left as the system gives it");
+    static_assert(sizeof(Offer) == 64, "an offer fills one cache line");
     for (int k = 0; k < fast::kOffers; ++k) offer[k].children = childStore[k].data();
   }
 
