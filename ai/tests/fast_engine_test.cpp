@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "ai/bitboard.h"
 #include "ai/fast_engine.h"
@@ -154,6 +157,29 @@ TEST(FastEngine, RemembersTheLastPliesFromOneSolveToTheNext) {
     EXPECT_LT(ai.nodes(), first / 2) << "the first time " << first;
   }
 }
+
+#ifdef __linux__
+// One thread for each core the program may run on, up to the most: a game
+// confined to fewer cores than the machine has does not crowd them.
+TEST(FastEngine, TakesOneThreadForEachCoreItMayRunOn) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const int cores = CPU_COUNT(&allowed);
+  EXPECT_EQ(FastEngine::DefaultThreads(), std::min(cores, FastEngine::kMaxThreads));
+  std::vector<int> ids;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &allowed)) ids.push_back(c);
+  for (int keep : {1, 2, 3}) {
+    if (keep > cores) break;
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    for (int k = 0; k < keep; ++k) CPU_SET(ids[static_cast<std::size_t>(k)], &fewer);
+    ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+    EXPECT_EQ(FastEngine::DefaultThreads(), keep);
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+}
+#endif
 
 // Lopsided endgames at levels 9 and 10, on two, three and the most
 // threads: near wipe-outs with 13 to 16 empty cells (wins by more than 100

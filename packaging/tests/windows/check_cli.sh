@@ -57,7 +57,7 @@ cases=$(cat <<TABLE
 2|analyse $start 1 11
 2|analyse $start 3 1
 2|analyse $start 1
-2|analyse --threads 3 $start 1 1
+2|analyse --threads 9 $start 1 1
 2|analyse --seed x $start 1 1
 2|analyse --fast $start 1 1
 2|selfplay 0 2
@@ -87,17 +87,20 @@ while IFS='|' read -r want args; do
 done <<<"$cases"
 echo "$n cases compared byte for byte"
 
-# The fast engine's two threads on Windows: the same list, best and choice as
-# on one (the node count depends on how the threads meet).
+# The fast engine's threads on Windows: the same list, best and choice with
+# two or eight as with one (the node count depends on how the threads meet).
 for args in "$midgame 1 8" "--seed 3 $start 2 9"; do
   # shellcheck disable=SC2086
   one=$("$LUMOVAR_CLI" analyse --threads 1 $args | grep -v '^nodes:')
-  # shellcheck disable=SC2086
-  two=$("$windows_cli" analyse --threads 2 $args | grep -v '^nodes:') || fail "two threads: '$args' failed"
-  [ "$one" = "$two" ] || fail "two threads on Windows: '$args' gives
-$two
+  for threads in 2 8; do
+    # shellcheck disable=SC2086
+    more=$("$windows_cli" analyse --threads $threads $args | grep -v '^nodes:') ||
+      fail "$threads threads: '$args' failed"
+    [ "$one" = "$more" ] || fail "$threads threads on Windows: '$args' gives
+$more
 where one thread on Linux gives
 $one"
+  done
 done
 
 # Whole games replay the same (only the times differ).
