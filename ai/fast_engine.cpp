@@ -63,6 +63,8 @@ constexpr std::size_t kHugePageEntries = (std::size_t{2} << 20) / (2 * sizeof(st
 static_assert(kTableEntries % kHugePageEntries == 0 && kThreadEntries % kHugePageEntries == 0,
               "the block fills whole huge pages");
 
+int ThreadCount(int threads) { return std::clamp(threads, 1, FastEngine::kMaxThreads); }
+
 }  // namespace
 
 int FastEngine::DefaultThreads() {
@@ -72,7 +74,7 @@ int FastEngine::DefaultThreads() {
   cpu_set_t allowed;
   if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
 #endif
-  return std::clamp(cores, 1, kMaxThreads);
+  return ThreadCount(cores);
 }
 
 // Zeroed entries are empty ones, and fresh pages from the system are zero.
@@ -117,24 +119,25 @@ void FastEngine::TableMemory::operator()(Entry* table) const {
 
 FastEngine::FastEngine(int threads)
     : ownTable_(AllocateTable(kTableEntries +
-                              kThreadEntries * static_cast<std::size_t>(
-                                                   std::clamp(threads, 1, kMaxThreads)))),
+                              kThreadEntries * static_cast<std::size_t>(ThreadCount(threads)))),
       table_(ownTable_.get()),
-      nearTable_(table_ + kTableEntries),
-      lastTable_(reinterpret_cast<std::uint64_t*>(nearTable_ + kNearEntries)),
       tableMask_(kTableEntries - 1) {
   static_assert(sizeof(Entry) == 2 * sizeof(std::uint64_t), "two last-ply entries to one");
   static_assert(sizeof(Child) <= 128, "a child takes 128 bytes at most");
   static_assert(kSlots <= INT16_MAX, "a cell fits a child's 16 bits");
-  threads = std::clamp(threads, 1, kMaxThreads);
+  // Thread k's tables: its small table, then its table of the last plies.
+  const auto near = [&](int k) {
+    return table_ + kTableEntries + kThreadEntries * static_cast<std::size_t>(k);
+  };
+  const auto last = [&](int k) { return reinterpret_cast<std::uint64_t*>(near(k) + kNearEntries); };
+  nearTable_ = near(0);
+  lastTable_ = last(0);
+  threads = ThreadCount(threads);
   if (threads == 1) return;
   job_ = std::make_unique<RootJob>();
   helpers_.reserve(static_cast<std::size_t>(threads - 1));
-  for (int k = 1; k < threads; ++k) {
-    Entry* near = nearTable_ + kThreadEntries * static_cast<std::size_t>(k);
-    helpers_.emplace_back(new FastEngine(table_, tableMask_, near,
-                                         reinterpret_cast<std::uint64_t*>(near + kNearEntries)));
-  }
+  for (int k = 1; k < threads; ++k)
+    helpers_.emplace_back(new FastEngine(table_, tableMask_, near(k), last(k)));
   helperThreads_.reserve(helpers_.size());
   for (int k = 0; k < threads - 1; ++k)
     helperThreads_.emplace_back([this, k] { HelperMain(k); });
