@@ -816,6 +816,103 @@ TEST(Sequencer, NobodyAbleToPlaceEndsTheGameWithAWinner) {
   EXPECT_FALSE(s.Tick());
 }
 
+// A full board: the first n1 on-board cells blue, the rest red.
+Board FullBoard(int n1) {
+  Board board = kStartPosition;
+  int n = 0;
+  for (Cell c = 0; c < kSlots; ++c)
+    if (IsOnBoard(c)) board[c] = (n++ < n1) ? 1 : 2;
+  return board;
+}
+
+// Empty cells left, yet nobody can place: panels of both colours put down
+// one at a time wherever they leave both players without a placement.
+Board StuckBoard(int n1, int n2) {
+  Board board = kStartPosition;
+  for (Cell c = 0; c < kSlots; ++c)
+    if (IsOnBoard(c)) board[c] = 0;
+  int left[3] = {0, n1, n2};
+  for (Cell c = 0; c < kSlots && left[1] + left[2] > 0; ++c) {
+    if (!IsOnBoard(c)) continue;
+    const Owner owner = left[1] >= left[2] ? 1 : 2;
+    board[c] = owner;
+    if (LegalMovers(board) == 0)
+      --left[owner];
+    else
+      board[c] = 0;
+  }
+  return board;
+}
+
+struct ResultCase {
+  const char* name;
+  Board board;
+  int lastMover;  // whose placement ended the game
+  int winner;     // 0 for a draw
+};
+
+std::ostream& operator<<(std::ostream& out, const ResultCase& c) { return out << c.name; }
+
+class GameResult : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(GameResult, ShowsTheOutcomeOfTheCountsAndStops) {
+  const ResultCase& c = GetParam();
+  Session s;
+  StartHumanGame(s);
+  TfrmKovMain& f = s.form();
+  *f.board = c.board;
+  for (int o = 0; o < 3; ++o) (*f.panelCount)[o] = s.BoardCount(o);
+  ASSERT_TRUE((*f.panelCount)[0] == 0 || LegalMovers(*f.board) == 0) << "the fixture must be an ended game";
+  ASSERT_EQ((*f.panelCount)[1] == (*f.panelCount)[2], c.winner == 0) << "the fixture's counts";
+  // As after the last placement and its animation.
+  f.screen().ClearMessages();
+  f.messageLine = 0;
+  f.turn = c.lastMover;
+  f.state = K::kMoveFinished;
+  f.SetCursor(crDefault);
+  f.tmrTimer.SetEnabled(true);
+  const auto counts = *f.panelCount;
+
+  const std::size_t mark = s.log().size();
+  ASSERT_TRUE(s.Tick());
+  const Lines expected{"0 END GAME !!", c.winner ? "1@WIN !!" : "1 DRAWN GAME !!", "2 NEW GAME ?"};
+  EXPECT_EQ(s.MessagesSince(mark), expected);
+  // The second line's swatch: the winner's colour over its whole box, or
+  // none at all on a draw.
+  const Canvas& canvas = f.imgScreen.canvas();
+  const int top = kMessageTop + kMessageLineStep;
+  int winnerPixels = 0, playerPixels = 0;
+  for (int y = top; y < top + kMessageLineHeight; ++y)
+    for (int x = kMessageLeft; x < kMessageLeft + kSwatchWidth; ++x) {
+      const Color p = canvas.Pixel(x, y);
+      winnerPixels += c.winner != 0 && p == OwnerColor(c.winner);
+      playerPixels += p == kBlue || p == kRed;
+    }
+  if (c.winner != 0) {
+    EXPECT_EQ(winnerPixels, kSwatchWidth * kMessageLineHeight);
+  } else {
+    EXPECT_EQ(playerPixels, 0);
+  }
+  EXPECT_EQ(f.state, K::kGameOver);
+  EXPECT_FALSE(f.tmrTimer.enabled());
+  EXPECT_EQ(f.cursor(), crDefault);
+  EXPECT_EQ(f.messageLine, 0);
+  EXPECT_EQ(f.turn, c.lastMover);
+  EXPECT_EQ(*f.panelCount, counts);
+  EXPECT_EQ(s.TopCaptionSince(mark), "");
+  EXPECT_FALSE(s.Tick()) << "no tick after the result";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutcome, GameResult,
+    ::testing::Values(ResultCase{"FullBoardBlueAhead", FullBoard(60), 2, 1},
+                      ResultCase{"FullBoardRedAhead", FullBoard(47), 1, 2},
+                      ResultCase{"FullBoardEqual", FullBoard(54), 1, 0},
+                      ResultCase{"StuckBlueAhead", StuckBoard(9, 6), 2, 1},
+                      ResultCase{"StuckRedAhead", StuckBoard(6, 9), 1, 2},
+                      ResultCase{"StuckEqual", StuckBoard(7, 7), 2, 0}),
+    [](const ::testing::TestParamInfo<ResultCase>& info) { return std::string(info.param.name); });
+
 TEST(Sequencer, TwoComputerPlayersFinishAGameOnTheirOwn) {
   Session s(false);  // the real search, levels 1 and 2
   StartComputerGame(s, 2, 3);
