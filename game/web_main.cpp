@@ -1,0 +1,29 @@
+// The game's entry point in a web page: the same form as on the desktop,
+// shown by the page's shell. It returns once the form is up; the page's
+// worker then drives it.
+#include <exception>
+#include <memory>
+
+#include "game/kov_main.h"
+#include "platform/web_app.h"
+#include "screen/font.h"
+
+int main() {
+  using namespace lumovar;
+  // The page outlives main, and so must everything its calls reach.
+  static WebApplication application;
+  static std::unique_ptr<CellFont> font;
+  static std::unique_ptr<TfrmKovMain> frmKovMain;
+  application.SetTitle("Lumovar");
+  try {
+    font = CellFont::Load();
+    frmKovMain = std::make_unique<TfrmKovMain>(*font);
+    application.CreateForm(*frmKovMain);
+    application.Run();
+  } catch (const std::exception& e) {
+    // A game that could not start says so on the page.
+    application.ShowException(e);
+    return 1;
+  }
+  return 0;
+}

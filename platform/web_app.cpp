@@ -1,0 +1,156 @@
+#include "platform/web_app.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+
+#include "platform/host.h"
+
+namespace lumovar {
+
+namespace {
+WebApplication* theApplication = nullptr;
+}  // namespace
+
+struct WebApplication::Impl {
+  Form* form = nullptr;
+  std::unique_ptr<FormHost> host;
+  std::vector<std::uint32_t> client;
+  std::vector<std::uint8_t> rgba;
+  bool shown = false;  // the first picture went out
+
+  // Every call from the page runs one handler; one that throws is shown,
+  // and the game goes on.
+  template <typename Step>
+  void Guarded(WebApplication& app, Step&& step) {
+    if (!host) return;
+    try {
+      step(*host);
+    } catch (const std::exception& e) {
+      app.ShowException(e);
+    }
+  }
+};
+
+WebApplication::WebApplication() : impl_(std::make_unique<Impl>()) { theApplication = this; }
+
+WebApplication::~WebApplication() {
+  if (theApplication == this) theApplication = nullptr;
+}
+
+WebApplication* WebApplication::current() { return theApplication; }
+
+void WebApplication::CreateForm(Form& form) {
+  form.Create();
+  impl_->form = &form;
+  impl_->host = std::make_unique<FormHost>(
+      form, [] { return static_cast<std::int64_t>(emscripten_get_now()); });
+}
+
+void WebApplication::Run() {
+  // The page's worker drives the form from here on; main returns, and the
+  // runtime stays for the calls that follow.
+}
+
+void WebApplication::ShowException(const std::exception& e) {
+  std::fprintf(stderr, "%s: %s\n", title_.c_str(), e.what());
+  std::fflush(stderr);
+  // clang-format off
+  EM_ASM({ postMessage({type: "fault", message: UTF8ToString($0)}); }, e.what());
+  // clang-format on
+}
+
+void WebApplication::MouseMove(int x, int y) {
+  impl_->Guarded(*this, [&](FormHost& h) { h.MouseMove(x, y); });
+}
+
+namespace {
+// The page's button numbers: 0 left, 1 middle, 2 right (those of DOM events).
+MouseButton ButtonOf(int button) {
+  return button == 2 ? MouseButton::mbRight : button == 1 ? MouseButton::mbMiddle : MouseButton::mbLeft;
+}
+}  // namespace
+
+void WebApplication::MouseDown(int button, int x, int y) {
+  impl_->Guarded(*this, [&](FormHost& h) { h.MouseDown(ButtonOf(button), x, y); });
+}
+
+void WebApplication::MouseUp(int button, int x, int y) {
+  impl_->Guarded(*this, [&](FormHost& h) { h.MouseUp(ButtonOf(button), x, y); });
+}
+
+void WebApplication::CloseRequest() {
+  impl_->Guarded(*this, [](FormHost& h) { h.CloseRequest(); });
+}
+
+void WebApplication::Tick() {
+  impl_->Guarded(*this, [](FormHost& h) { h.TickIfDue(); });
+}
+
+int WebApplication::MillisecondsToTick() const {
+  return impl_->host ? static_cast<int>(impl_->host->MillisecondsToTick()) : -1;
+}
+
+const std::uint8_t* WebApplication::Frame() {
+  Impl& im = *impl_;
+  if (!im.host || im.form->closed()) return nullptr;
+  if (im.shown && !im.host->NeedsRepaint()) return nullptr;
+  im.host->ComposeClient(im.client);
+  im.rgba.resize(im.client.size() * 4);
+  std::uint8_t* out = im.rgba.data();
+  for (const std::uint32_t p : im.client) {
+    *out++ = static_cast<std::uint8_t>(p >> 16);
+    *out++ = static_cast<std::uint8_t>(p >> 8);
+    *out++ = static_cast<std::uint8_t>(p);
+    *out++ = 255;
+  }
+  im.host->Repainted();
+  im.shown = true;
+  return im.rgba.data();
+}
+
+int WebApplication::cursor() const { return impl_->form ? impl_->form->cursor() : crDefault; }
+
+bool WebApplication::closed() const { return !impl_->form || impl_->form->closed(); }
+
+}  // namespace lumovar
+
+// The calls the page's worker makes; each does nothing before the form exists.
+extern "C" {
+using lumovar::WebApplication;
+
+EMSCRIPTEN_KEEPALIVE void lumovar_mouse_move(int x, int y) {
+  if (WebApplication* a = WebApplication::current()) a->MouseMove(x, y);
+}
+EMSCRIPTEN_KEEPALIVE void lumovar_mouse_down(int button, int x, int y) {
+  if (WebApplication* a = WebApplication::current()) a->MouseDown(button, x, y);
+}
+EMSCRIPTEN_KEEPALIVE void lumovar_mouse_up(int button, int x, int y) {
+  if (WebApplication* a = WebApplication::current()) a->MouseUp(button, x, y);
+}
+EMSCRIPTEN_KEEPALIVE void lumovar_close_request() {
+  if (WebApplication* a = WebApplication::current()) a->CloseRequest();
+}
+EMSCRIPTEN_KEEPALIVE void lumovar_tick() {
+  if (WebApplication* a = WebApplication::current()) a->Tick();
+}
+// Milliseconds until the timer's next tick is due; -1 when it is off.
+EMSCRIPTEN_KEEPALIVE int lumovar_ms_to_tick() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->MillisecondsToTick() : -1;
+}
+// 768 x 512 RGBA bytes when the picture changed, else 0.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumovar_frame() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->Frame() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int lumovar_cursor() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->cursor() : 0;
+}
+// 1 once the form has closed (or never opened).
+EMSCRIPTEN_KEEPALIVE int lumovar_closed() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->closed() : 1;
+}
+}

@@ -1,0 +1,59 @@
+// The application object in a web page: one form shown on the page's canvas.
+// The program runs in a Web Worker of the page (platform/web/worker.js),
+// which calls the lumovar_* functions below for the page's pointer events and
+// for the timer, and sends each new picture to the page; a long search holds
+// only the worker, never the page. Nothing of Emscripten shows through here.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+
+namespace lumovar {
+
+class WebApplication {
+ public:
+  WebApplication();
+  ~WebApplication();
+  WebApplication(const WebApplication&) = delete;
+  WebApplication& operator=(const WebApplication&) = delete;
+
+  void SetTitle(std::string title) { title_ = std::move(title); }
+  const std::string& title() const { return title_; }
+
+  // Runs the form's creation handler and makes the form the one that the
+  // page's events reach. The form must live as long as the page does.
+  void CreateForm(Form& form);
+  // Hands the form to the page's event loop; returns at once.
+  void Run();
+
+  // The standard display of an error: on the page, and in its console.
+  void ShowException(const std::exception& e);
+
+  // The one application of the program, which the page's calls reach.
+  static WebApplication* current();
+
+  // The page's calls (see platform/web_app.cpp).
+  void MouseMove(int x, int y);
+  void MouseDown(int button, int x, int y);
+  void MouseUp(int button, int x, int y);
+  void CloseRequest();
+  void Tick();
+  int MillisecondsToTick() const;
+  // The client area as RGBA bytes when it changed since the last call, else
+  // nullptr.
+  const std::uint8_t* Frame();
+  int cursor() const;
+  bool closed() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string title_;
+};
+
+}  // namespace lumovar
