@@ -7,7 +7,8 @@
 # ${XDG_CACHE_HOME:-$HOME/.cache}/lumovar/win64-libs/<versions>/, so a second
 # run only checks the versions. The deb-src entries come from the machine's
 # own apt sources (same archive and suites, for this release only) and live in
-# a private apt state: the system's apt setup is left as it is.
+# a private apt state: the system's apt setup is left as it is
+# (scripts/debian-sources.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 toolchain=$here/cmake/mingw-w64.cmake
@@ -19,75 +20,13 @@ sysroot=/usr/$triplet
 declare -A upstream=([libsdl2]=2.26.5 [freetype]=2.12.1 [libpng1.6]=1.6.39)
 
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/lumovar/win64-libs
-apt_dir=$cache_root/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/cache/archives/partial"
-apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
-          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
-# The private state lives in the caller's home, which apt's download user
-# cannot enter; as root, download as root instead of being warned about it.
-[ "$(id -u)" -ne 0 ] || apt_opts+=(-o APT::Sandbox::User=root)
+# shellcheck source=scripts/debian-sources.sh
+. "$here/scripts/debian-sources.sh"
+debian_sources_init "$cache_root" windows-libs
 
-log() { echo "windows-libs: $*" >&2; }
-die() { log "$*"; exit 1; }
-
-# --- deb-src entries derived from the machine's apt sources ----------------
-codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-[ -n "$codename" ] || die "cannot tell this Debian release's code name from /etc/os-release"
-
-# deb822 stanzas of type deb for this release, turned into deb-src.
-derive_deb822() {
-  awk -v codename="$codename" '
-    function flush() {
-      if (keep > 0 && types ~ /(^| )deb( |$)/) print "Types: deb-src\n" body "\n"
-      keep = 0; types = ""; body = ""
-    }
-    /^[ \t]*#/ { next }
-    /^[ \t]*$/ { flush(); next }
-    /^Types:/ { types = $0; sub(/^Types:[ \t]*/, "", types); next }
-    /^Enabled:[ \t]*[Nn]o/ { keep = -1000 }
-    /^Suites:/ {
-      n = split($0, s, /[ \t]+/)
-      for (i = 2; i <= n; i++) if (s[i] == codename || index(s[i], codename "-") == 1) keep++
-    }
-    { body = body (body == "" ? "" : "\n") $0 }
-    END { flush() }' "$@"
-}
-# One-line "deb" entries for this release, turned into deb-src.
-derive_one_line() {
-  awk -v codename="$codename" '
-    $1 == "deb" {
-      suite = ($2 ~ /^\[/) ? "" : $3
-      for (i = 2; i <= NF; i++) if ($i ~ /\]$/) { suite = $(i + 2); break }
-      if (suite == codename || index(suite, codename "-") == 1) { $1 = "deb-src"; print }
-    }' "$@"
-}
-shopt -s nullglob
-deb822=(/etc/apt/sources.list.d/*.sources)
-one_line=(/etc/apt/sources.list.d/*.list)
-[ -f /etc/apt/sources.list ] && one_line+=(/etc/apt/sources.list)
-shopt -u nullglob
-: >"$apt_dir/parts/lumovar-src.sources"
-: >"$apt_dir/parts/lumovar-src.list"
-[ ${#deb822[@]} -eq 0 ] || derive_deb822 "${deb822[@]}" >"$apt_dir/parts/lumovar-src.sources"
-[ ${#one_line[@]} -eq 0 ] || derive_one_line "${one_line[@]}" >"$apt_dir/parts/lumovar-src.list"
-[ -s "$apt_dir/parts/lumovar-src.sources" ] || [ -s "$apt_dir/parts/lumovar-src.list" ] ||
-  die "no apt source for '$codename' found in /etc/apt to derive deb-src entries from"
-
-apt-get "${apt_opts[@]}" -qq update || die "apt-get update with the derived deb-src entries failed"
-
-# Debian versions of a source package with the wanted upstream version,
-# newest first.
-candidates() {
-  apt-cache "${apt_opts[@]}" showsrc "$1" 2>/dev/null |
-    awk -v up="$2" '/^Version:/ { v = $2; u = v; sub(/^[0-9]+:/, "", u); sub(/-[^-]*$/, "", u); sub(/\+dfsg.*/, "", u)
-                                  if (u == up) print v }' |
-    sort -u | sort -r -V
-}
 declare -A version=()
 for pkg in "${!upstream[@]}"; do
-  mapfile -t vs < <(candidates "$pkg" "${upstream[$pkg]}")
-  [ ${#vs[@]} -gt 0 ] || die "the archive has no source of $pkg ${upstream[$pkg]}"
-  version[$pkg]=${vs[*]}
+  version[$pkg]=$(versions_of "$pkg" "${upstream[$pkg]}")
 done
 zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev 2>/dev/null) ||
   die "libz-mingw-w64-dev is not installed (run scripts/deps.sh windows)"
@@ -110,25 +49,6 @@ trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
 mkdir -p "$out/prefix" "$out/licenses"
 
-# Fetches and unpacks one source package, trying its Debian revisions newest
-# first (a mirror may not yet serve the newest); prints the unpacked folder.
-# apt checks the files against the signed index; dpkg-source checks them too.
-fetch() {
-  local pkg=$1 v
-  mkdir -p "$work/src/$pkg"
-  for v in ${version[$pkg]}; do
-    if (cd "$work/src/$pkg" && apt-get "${apt_opts[@]}" -qq source "$pkg=$v" >"$work/src/$pkg.log" 2>&1); then
-      log "$pkg $v unpacked"
-      echo "$v" >"$work/src/$pkg.version"
-      find "$work/src/$pkg" -mindepth 1 -maxdepth 1 -type d
-      return 0
-    fi
-    log "$pkg $v could not be fetched, trying an older revision"
-  done
-  cat "$work/src/$pkg.log" >&2
-  die "no revision of $pkg could be fetched"
-}
-
 cmake_lib() {
   local src=$1 name=$2; shift 2
   cmake -S "$src" -B "$work/build/$name" -G "Unix Makefiles" \
@@ -143,18 +63,18 @@ cmake_lib() {
 # zlib is Debian's Windows build; link its static archive, never the DLL.
 zlib=(-DZLIB_LIBRARY="$sysroot/lib/libz.a" -DZLIB_INCLUDE_DIR="$sysroot/include")
 
-src=$(fetch libpng1.6)
+src=$(fetch "$work/src" libpng1.6 "${version[libpng1.6]}")
 cmake_lib "$src" libpng -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF "${zlib[@]}"
 cp "$src/LICENSE" "$out/licenses/LICENSE-libpng.txt"
 
 # The game reads plain TrueType files: no compressed fonts, no colour glyphs,
 # no shaping.
-src=$(fetch freetype)
+src=$(fetch "$work/src" freetype "${version[freetype]}")
 cmake_lib "$src" freetype -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
   -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cp "$src/docs/FTL.TXT" "$out/licenses/LICENSE-FreeType.txt"
 
-src=$(fetch libsdl2)
+src=$(fetch "$work/src" libsdl2 "${version[libsdl2]}")
 cmake_lib "$src" sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 cp "$src/LICENSE.txt" "$out/licenses/LICENSE-SDL2.txt"
 
