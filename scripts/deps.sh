@@ -3,8 +3,11 @@
 #   scripts/deps.sh game      building and running the game (./scripts/play.sh)
 #   scripts/deps.sh windows   cross-building the Windows packages
 #                             (./scripts/package-windows.sh)
-#   scripts/deps.sh test      everything the tests use, the Windows build and
-#                             Wine included (./scripts/test.sh)
+#   scripts/deps.sh web       building the WebAssembly page with Emscripten
+#                             (./scripts/web-libs.sh), the native game included
+#   scripts/deps.sh test      everything the tests use, the Windows and web
+#                             builds, Wine and Chromium included
+#                             (./scripts/test.sh)
 # Uses sudo when not run as root. Where apt is absent it says what is needed
 # in plain words and exits 0, so that CMake's own checks speak next.
 set -euo pipefail
@@ -23,6 +26,13 @@ windows=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   dpkg-dev nsis wine64
 )
+# The web build: Emscripten, dpkg-dev for unpacking Debian's source of
+# FreeType, zip for the page's package, fontTools for cutting the font down to
+# the characters the page draws. The native game is built too: it draws the
+# icons.
+web=(
+  emscripten dpkg-dev zip python3-fonttools
+)
 test=(
   "${game[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -31,14 +41,18 @@ test=(
   # Packaging checks.
   desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64 man-db
   "${windows[@]}"
+  "${web[@]}"
+  # The web page driven in a real browser.
+  chromium chromium-driver python3-selenium
 )
 
 case "$purpose" in
   game) packages=("${game[@]}") ;;
   windows) packages=("${game[@]}" "${windows[@]}") ;;
+  web) packages=("${game[@]}" "${web[@]}") ;;
   test) packages=("${test[@]}") ;;
   *)
-    echo "usage: $0 [game|windows|test]" >&2
+    echo "usage: $0 [game|windows|web|test]" >&2
     exit 2
     ;;
 esac
@@ -51,10 +65,15 @@ from your system's own packages:
   - the development files of SDL2, FreeType, fontconfig and libpng
   - the IPAGothic font, or another fixed-pitch Japanese gothic font
 TEXT
-  if [ "$purpose" != game ]; then
+  if [ "$purpose" = windows ] || [ "$purpose" = test ]; then
     cat <<'TEXT'
 The Windows build also needs MinGW-w64 (with POSIX threads) and its zlib,
 dpkg-dev, NSIS and Wine.
+TEXT
+  fi
+  if [ "$purpose" = web ] || [ "$purpose" = test ]; then
+    cat <<'TEXT'
+The web build also needs Emscripten, dpkg-dev, zip and Python's fontTools.
 TEXT
   fi
   if [ "$purpose" = test ]; then
@@ -62,7 +81,8 @@ TEXT
 The tests also need GoogleTest (with GoogleMock), Google Benchmark, Xvfb,
 xauth, xdotool, the X11 utilities (xwininfo, xprop), ImageMagick, the X core
 fonts, the Xlib and Xfixes development files, desktop-file-utils, appstream,
-dpkg-dev, file, man-db and MinGW-w64's binutils.
+dpkg-dev, file, man-db, MinGW-w64's binutils, and Chromium with its
+WebDriver (chromium-driver) and Python's Selenium.
 TEXT
   fi
   echo "deps: carrying on; CMake reports whatever is still missing."

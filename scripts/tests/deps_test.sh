@@ -38,7 +38,7 @@ run() {  # purpose...; sets out and status
 }
 
 # No apt.
-for purpose in game test; do
+for purpose in game web test; do
   run "$purpose"
   [ "$status" = 0 ] || fail "$purpose without apt: status $status"
   for words in SDL2 FreeType fontconfig libpng "CMake 3.25" IPAGothic "Japanese gothic"; do
@@ -49,6 +49,21 @@ run game
 ! grep -q GoogleTest <<<"$out" || fail "the game's needs mention the tests' GoogleTest"
 run test
 grep -q GoogleTest <<<"$out" || fail "the tests' needs do not mention GoogleTest"
+# purpose | words its needs mention | words they must not mention
+while IFS='|' read -r purpose present absent; do
+  run "$purpose"
+  for words in $present; do
+    grep -qF "$words" <<<"$out" || fail "$purpose without apt does not mention $words: $out"
+  done
+  for words in $absent; do
+    ! grep -qF "$words" <<<"$out" || fail "$purpose without apt mentions $words: $out"
+  done
+done <<'CASES'
+game||Emscripten MinGW-w64
+windows|MinGW-w64|Emscripten GoogleTest
+web|Emscripten fontTools|MinGW-w64 GoogleTest Chromium
+test|Emscripten MinGW-w64 Chromium Selenium|
+CASES
 
 # With apt.
 ln -s "$work/fake-dpkg-query" "$work/bin/dpkg-query"
@@ -69,6 +84,11 @@ game|libsdl2-dev fonts-ipafont-gothic|libsdl2-dev fonts-ipafont-gothic
 game|libgtest-dev xvfb|
 test|libgtest-dev xvfb|libgtest-dev xvfb 
 test|cmake libbenchmark-dev|cmake libbenchmark-dev 
+windows|emscripten nsis|nsis 
+web|emscripten python3-fonttools|emscripten python3-fonttools 
+web|libsdl2-dev zip|libsdl2-dev zip 
+web|wine64 chromium libgtest-dev|
+test|emscripten zip chromium-driver python3-selenium|emscripten zip chromium-driver python3-selenium 
 CASES
 
 run windows-of-the-future
