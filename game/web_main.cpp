@@ -1,12 +1,19 @@
 // The game's entry point in a web page: the same form as on the desktop,
 // shown by the page's shell. It returns once the form is up; the page's
 // worker then drives it.
+#include <emscripten/emscripten.h>
+
 #include <exception>
 #include <memory>
 
+#include "ai/fast_engine.h"
 #include "game/kov_main.h"
 #include "platform/web_app.h"
 #include "screen/font.h"
+
+// The threads the engine searches with: one a core the page may use, at
+// most eight, where the page is cross-origin isolated; one elsewhere.
+extern "C" EMSCRIPTEN_KEEPALIVE int lumovar_engine_threads() { return lumovar::FastEngine::DefaultThreads(); }
 
 int main() {
   using namespace lumovar;

@@ -10,6 +10,11 @@ namespace lumovar {
 
 namespace {
 WebApplication* theApplication = nullptr;
+
+// Runs in the page's worker, whose messages the page shows.
+EM_JS(void, PostFault, (const char* message), {
+  postMessage({type: "fault", message: UTF8ToString(message)});
+});
 }  // namespace
 
 struct WebApplication::Impl {
@@ -55,9 +60,7 @@ void WebApplication::Run() {
 void WebApplication::ShowException(const std::exception& e) {
   std::fprintf(stderr, "%s: %s\n", title_.c_str(), e.what());
   std::fflush(stderr);
-  // clang-format off
-  EM_ASM({ postMessage({type: "fault", message: UTF8ToString($0)}); }, e.what());
-  // clang-format on
+  PostFault(e.what());
 }
 
 void WebApplication::MouseMove(int x, int y) {

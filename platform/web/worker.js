@@ -1,0 +1,129 @@
+// The game's own thread in the page: loads the program (with the engine's
+// threads when the page is cross-origin isolated), feeds it the page's
+// pointer events and the timer's ticks, and sends every new picture, cursor
+// and the end back to the page. A long search holds this worker only; the
+// page's events wait here, in order, as they wait for a busy window.
+'use strict';
+
+const WIDTH = 768;
+const HEIGHT = 512;
+const FONT = 'cell-font.ttf';
+const CURSORS = {0: 'default', [-11]: 'wait', [-19]: 'progress'};
+
+let game = null;      // the program, once its main has run
+let pending = [];     // events that came before it
+let timer = 0;
+let cursor = 0;
+let ended = false;
+
+function fault(message) {
+  console.error('Lumovar: ' + message);
+  postMessage({type: 'fault', message: message});
+}
+
+function flush() {
+  const frame = game._lumovar_frame();
+  if (frame) {
+    // A copy of the picture that the page may keep: the program's memory
+    // may be shared with its threads, which a page's picture cannot be.
+    const pixels = game.HEAPU8.slice(frame, frame + WIDTH * HEIGHT * 4);
+    postMessage({type: 'frame', pixels: pixels.buffer}, [pixels.buffer]);
+  }
+  const c = game._lumovar_cursor();
+  if (c !== cursor) {
+    cursor = c;
+    postMessage({type: 'cursor', cursor: CURSORS[c] || 'default'});
+  }
+  if (!ended && game._lumovar_closed()) {
+    ended = true;
+    postMessage({type: 'ended'});
+  }
+}
+
+// The timer's next tick, a full interval after the last handler that
+// started it; a long tick delays the next one, and none is made up.
+function schedule() {
+  if (timer) clearTimeout(timer);
+  timer = 0;
+  if (ended) return;
+  const ms = game._lumovar_ms_to_tick();
+  if (ms >= 0) timer = setTimeout(tick, ms);
+}
+
+function tick() {
+  timer = 0;
+  game._lumovar_tick();
+  flush();
+  schedule();
+}
+
+function dispatch(event) {
+  if (ended) return;
+  switch (event.type) {
+    case 'move': game._lumovar_mouse_move(event.x, event.y); break;
+    case 'down': game._lumovar_mouse_down(event.button, event.x, event.y); break;
+    case 'up': game._lumovar_mouse_up(event.button, event.x, event.y); break;
+    case 'close': game._lumovar_close_request(); break;
+    default: return;
+  }
+  flush();
+  schedule();
+}
+
+async function start(threads) {
+  const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
+  const here = (name) => new URL(name, self.location.href).href;
+  try {
+    importScripts(here(program + '.js'));
+  } catch (e) {
+    fault(`the game's code (${program}.js) could not be loaded.`);
+    return;
+  }
+  let font;
+  try {
+    const response = await fetch(here(FONT));
+    if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
+    font = new Uint8Array(await response.arrayBuffer());
+  } catch (e) {
+    fault(`the game's font (${FONT}) could not be loaded: ${e.message}.`);
+    return;
+  }
+  let aborted = false;
+  try {
+    game = await LumovarModule({
+      locateFile: (name) => here(name),
+      mainScriptUrlOrBlob: here(program + '.js'),
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      preRun: [(module) => {
+        module.FS.mkdir('/lumovar');
+        module.FS.writeFile('/lumovar/cell-font.ttf', font);
+      }],
+      onAbort: (what) => {
+        aborted = true;
+        fault(`the game's code (${program}.wasm) could not run: ${what}`);
+      },
+    });
+  } catch (e) {
+    if (!aborted) fault(`the game's code (${program}.wasm) could not be loaded: ${e.message || e}`);
+    return;
+  }
+  // main has run: it either put up the form or said why it could not.
+  if (game._lumovar_closed()) return;
+  postMessage({type: 'ready', threads: game._lumovar_engine_threads(), program: program});
+  flush();
+  for (const event of pending) dispatch(event);
+  pending = [];
+  schedule();
+}
+
+self.onmessage = (message) => {
+  const event = message.data;
+  if (event.type === 'start') {
+    start(event.threads);
+  } else if (game) {
+    dispatch(event);
+  } else {
+    pending.push(event);
+  }
+};
