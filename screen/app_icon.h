@@ -18,4 +18,14 @@ constexpr int kMaxAppIconSize = 1024;
 // outside [kMinAppIconSize, kMaxAppIconSize].
 std::vector<std::uint32_t> DrawAppIcon(int size);
 
+// The ground of the maskable icon: the game's background green.
+constexpr std::uint32_t kMaskableIconGround = 0xFF005200;
+
+// A web app's maskable icon, size x size and opaque: the star, 75 % of the
+// edge, centred (its tips touch the circle around its picture, so they stay
+// inside the middle circle of 80 % of the edge that every mask keeps), on
+// the ground colour to the edges, as a mask may show any part of the square.
+// Throws std::invalid_argument as DrawAppIcon does.
+std::vector<std::uint32_t> DrawMaskableAppIcon(int size);
+
 }  // namespace lumovar

@@ -140,4 +140,25 @@ std::vector<std::uint32_t> DrawAppIcon(int size) {
   return pixels;
 }
 
+std::vector<std::uint32_t> DrawMaskableAppIcon(int size) {
+  if (size < kMinAppIconSize || size > kMaxAppIconSize)
+    throw std::invalid_argument("maskable icon size " + std::to_string(size) + " out of range");
+  const int inner = std::max(1, size * 3 / 4);
+  const int offset = (size - inner) / 2;
+  const std::vector<std::uint32_t> star = DrawAppIcon(inner);
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(size) * size, kMaskableIconGround);
+  for (int y = 0; y < inner; ++y)
+    for (int x = 0; x < inner; ++x) {
+      const std::uint32_t p = star[static_cast<std::size_t>(y) * inner + x];
+      const std::uint32_t a = p >> 24;
+      std::uint32_t blended = 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const std::uint32_t fg = (p >> shift) & 0xFF, bg = (kMaskableIconGround >> shift) & 0xFF;
+        blended |= ((fg * a + bg * (255 - a) + 127) / 255) << shift;
+      }
+      out[static_cast<std::size_t>(y + offset) * size + x + offset] = blended;
+    }
+  return out;
+}
+
 }  // namespace lumovar

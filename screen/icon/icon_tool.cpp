@@ -4,6 +4,10 @@
 //   lumovar-icon --ico OUT.ico SIZE... several sizes in one Windows icon file
 //   lumovar-icon --cardinals SIZE      one size as X11's _NET_WM_ICON numbers
 //                                      (width, height, pixels), as xprop prints them
+//   lumovar-icon --maskable SIZE OUT.png  a web app's maskable icon: the star
+//                                      inside the middle circle of 80 % of the
+//                                      edge that every mask keeps, on the
+//                                      game's background green to the edges
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -16,7 +20,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: lumovar-icon SIZE OUT.png | --ico OUT.ico SIZE... | --cardinals SIZE\n";
+  std::cerr << "usage: lumovar-icon SIZE OUT.png | --ico OUT.ico SIZE... | --cardinals SIZE | "
+               "--maskable SIZE OUT.png\n";
   return 2;
 }
 
@@ -57,6 +62,19 @@ int main(int argc, char** argv) {
     std::cout << size << ", " << size;
     for (std::uint32_t p : lumovar::DrawAppIcon(size)) std::cout << ", " << p;
     std::cout << "\n";
+    return 0;
+  }
+  if (args.size() == 3 && args[0] == "--maskable") {
+    int size = 0;
+    if (!ParseSize(args[1], lumovar::kMaxAppIconSize, &size)) {
+      std::cerr << "lumovar-icon: bad icon size '" << args[1] << "'\n";
+      return 2;
+    }
+    const std::vector<std::uint32_t> pixels = lumovar::DrawMaskableAppIcon(size);
+    if (!lumovar::WritePng(args[2], pixels.data(), size, size, true, &error)) {
+      std::cerr << "lumovar-icon: " << error << "\n";
+      return 1;
+    }
     return 0;
   }
   if (args.size() == 2 && args[0].rfind("--", 0) != 0) {

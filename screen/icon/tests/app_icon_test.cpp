@@ -85,6 +85,35 @@ TEST(AppIcon, TipsAndCentreTriangles) {
   EXPECT_EQ(At(icon, n, 128, 128), 0xFF000000u);  // centre, where the spokes meet
 }
 
+// Every mask keeps the circle of 80 % of the edge around the centre: the
+// whole star must lie inside it, and the ground must reach every edge.
+TEST(MaskableIcon, StarInsideTheSafeCircleOnAnOpaqueGround) {
+  for (int n : {192, 512}) {
+    const auto icon = DrawMaskableAppIcon(n);
+    ASSERT_EQ(icon.size(), static_cast<std::size_t>(n) * n);
+    int blue = 0, red = 0;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const std::uint32_t p = At(icon, n, x, y);
+        ASSERT_EQ(Alpha(p), 255) << x << "," << y;
+        const double dx = x + 0.5 - n / 2.0, dy = y + 0.5 - n / 2.0;
+        if (p != kMaskableIconGround) {
+          EXPECT_LE(dx * dx + dy * dy, 0.16 * n * n) << x << "," << y;
+        }
+        blue += p == kOpaqueBlue;
+        red += p == kOpaqueRed;
+      }
+    // The star is there, at three quarters of the edge: the plain icon of
+    // that size holds as much of each colour.
+    const auto plain = DrawAppIcon(n * 3 / 4);
+    int plainBlue = 0;
+    for (std::uint32_t p : plain) plainBlue += p == kOpaqueBlue;
+    EXPECT_EQ(blue, plainBlue) << n;
+    EXPECT_LE(std::abs(blue - red), n * n / 100 + 2) << n;
+  }
+  EXPECT_THROW(DrawMaskableAppIcon(0), std::invalid_argument);
+}
+
 TEST(AppIcon, RejectsSizesOutOfRange) {
   for (int size : {0, -16, kMaxAppIconSize + 1})
     EXPECT_THROW(DrawAppIcon(size), std::invalid_argument) << size;
