@@ -56,6 +56,7 @@
       case 'ready':
         document.body.dataset.engineThreads = m.threads;
         document.body.dataset.program = m.program;
+        keep();
         break;
       case 'ended':
         end();
@@ -66,7 +67,17 @@
         break;
     }
   };
+  document.body.dataset.isolated = isolated;
   worker.postMessage({type: 'start', threads: isolated});
+
+  // Once the game is up, the service worker keeps a copy of the page for
+  // playing without a network, and isolates the page from its next load on.
+  function keep() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').then(
+        () => { document.body.dataset.serviceWorker = 'registered'; },
+        (e) => console.warn('Lumovar: the page cannot be kept for playing offline: ' + e.message));
+  }
 
   function end() {
     const notice = document.getElementById('ended');
