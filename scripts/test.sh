@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Lumovar (installing what it needs first) and runs every test: the
 # optimised build runs the whole suite, the sanitizer build (ASan + UBSan)
-# runs everything but the end-to-end, packaging, Windows and slow tests, and the
-# ThreadSanitizer build runs the engine's tests.
+# runs everything but the end-to-end, packaging, Windows, web and slow tests,
+# and the ThreadSanitizer build runs the engine's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -22,9 +22,13 @@ cmake --build build-tsan -j"$jobs" --target ai_tests
 status=0
 echo "== Windows build =="
 ./scripts/package-windows.sh || status=1
+# The web page and the engine for node, which the `web` tests check in
+# headless Chromium and under node.
+echo "== web build =="
+./scripts/package-web.sh || status=1
 
 echo "== sanitizer build (ASan + UBSan) =="
-(cd build-asan && ctest --output-on-failure -j"$jobs" -LE 'e2e|slow|package|windows') || status=1
+(cd build-asan && ctest --output-on-failure -j"$jobs" -LE 'e2e|slow|package|windows|web') || status=1
 echo "== thread sanitizer build (engine tests, several threads) =="
 build-tsan/ai/ai_tests --gtest_brief=1 || status=1
 echo "== optimised build =="
