@@ -50,6 +50,9 @@
         if (++frames === 1) performance.mark('lumovar-first-picture');
         canvas.dataset.frames = frames;
         break;
+      case 'move':
+        performance.mark('lumovar-computer-move', {detail: m.ms});
+        break;
       case 'cursor':
         canvas.style.cursor = m.cursor;
         break;

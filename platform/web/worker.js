@@ -52,7 +52,13 @@ function schedule() {
 
 function tick() {
   timer = 0;
+  // The tick that takes the hourglass away is the computer's move: how long
+  // it thought goes to the page's performance timeline.
+  const thinking = game._lumovar_cursor() === -11;
+  const begun = performance.now();
   game._lumovar_tick();
+  if (thinking && game._lumovar_cursor() !== -11)
+    postMessage({type: 'move', ms: performance.now() - begun});
   flush();
   schedule();
 }

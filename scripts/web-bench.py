@@ -1,0 +1,196 @@
+"""The web page's figures in headless Chromium: the size of its files, the
+time from navigation to its first picture, and the computer's level-10 move
+times in a whole game (both players level 5 with the strength bonus), with
+the isolation headers, without them on a first load, and without them once
+the service worker controls the page. Prints figures; asserts nothing."""
+import argparse
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = (620, 412)  # the top command button
+STRIP = (764, 100)  # the strength switch
+
+
+def kind_button(player, kind):
+    return (553 + 25 * kind + 4, 317 + 28 * (player - 1) + 6)
+
+
+def find(name, setting):
+    path = os.environ.get(setting) or next(
+        (os.path.join(d, name) for d in os.environ.get("PATH", "").split(os.pathsep)
+         if os.access(os.path.join(d, name), os.X_OK)), None)
+    if not path:
+        sys.exit(f"web-bench: no {name} on PATH (or set {setting})")
+    return path
+
+
+class Server:
+    def __init__(self, page, *flags):
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(HERE, "serve-web.py"), "--dir", page, "--quiet", *flags, "0"],
+            stdout=subprocess.PIPE, text=True)
+        self.url = self.process.stdout.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = find("chromium", "CHROMIUM")
+    for flag in ["--headless=new", "--force-device-scale-factor=1", "--disable-gpu", "--disable-quic",
+                 "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=900,700", "--user-data-dir=" + profile]:
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
+    return webdriver.Chrome(service=Service(find("chromedriver", "CHROMEDRIVER")), options=options)
+
+
+def wait_for(driver, script, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = driver.execute_script(script)
+        if value:
+            return value
+        time.sleep(0.05)
+    return None
+
+
+def sizes(page):
+    raw = packed = 0
+    for name in sorted(os.listdir(page)):
+        with open(os.path.join(page, name), "rb") as f:
+            data = f.read()
+        raw += len(data)
+        packed += len(gzip.compress(data, 9))
+    return raw, packed
+
+
+def first_pictures(page, loads):
+    server = Server(page)
+    times = []
+    try:
+        with tempfile.TemporaryDirectory() as profile:
+            driver = browser(profile)
+            try:
+                for _ in range(loads):
+                    driver.execute_cdp_cmd("Network.enable", {})
+                    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+                    driver.get(server.url)
+                    start = wait_for(driver, "const m = performance.getEntriesByName('lumovar-first-picture');"
+                                     "return m.length ? m[0].startTime : 0;", 20)
+                    times.append(start)
+                    # A fresh start each time: no service worker answering.
+                    driver.execute_script("navigator.serviceWorker.getRegistrations()"
+                                          ".then(rs => rs.forEach(r => r.unregister()))")
+            finally:
+                driver.quit()
+    finally:
+        server.close()
+    return times
+
+
+def click(driver, point):
+    driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": point[0], "y": point[1]})
+    for kind in ("mousePressed", "mouseReleased"):
+        driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": kind, "x": point[0], "y": point[1],
+                                                            "button": "left", "clickCount": 1})
+
+
+def level10_game(driver, limit):
+    """Plays one game of level 10 against level 10; the move times and the
+    longest task of the page's own thread."""
+    driver.execute_script("window.longest = 0; new PerformanceObserver(l => l.getEntries().forEach("
+                          "e => { longest = Math.max(longest, e.duration); })).observe({type: 'longtask'});")
+    wait_for(driver, "return document.body.dataset.engineThreads", 20)
+    # Place the canvas's top-left corner at the viewport's for the clicks.
+    driver.execute_script("const r = document.getElementById('lumovar').getBoundingClientRect();"
+                          "window.scrollTo(r.left + scrollX, r.top + scrollY);")
+    origin = driver.execute_script("const r = document.getElementById('lumovar').getBoundingClientRect();"
+                                   "return [r.left, r.top];")
+    at = lambda p: (p[0] + origin[0], p[1] + origin[1])
+    for player in (1, 2):
+        click(driver, at(kind_button(player, 6)))
+    click(driver, at(STRIP))
+    click(driver, at(TOP))
+    count = "return performance.getEntriesByName('lumovar-computer-move').length"
+    seen, quiet, end = 0, time.monotonic(), time.monotonic() + limit
+    while time.monotonic() < end:
+        n = driver.execute_script(count)
+        if n != seen:
+            seen, quiet = n, time.monotonic()
+        elif n and time.monotonic() - quiet > 3 and \
+                driver.execute_script("return document.getElementById('lumovar').style.cursor") == "default":
+            break
+        time.sleep(0.1)
+    moves = driver.execute_script("return performance.getEntriesByName('lumovar-computer-move').map(m => m.detail)")
+    return moves, driver.execute_script("return longest"), driver.execute_script(
+        "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
+
+
+def report(label, moves, longest, facts):
+    if not moves:
+        print(f"{label}: no computer move was seen")
+        return
+    moves = sorted(moves)
+    print(f"{label}: isolated {str(facts[0]).lower()}, engine threads {facts[1]}; {len(moves)} level-10 moves, "
+          f"worst {moves[-1]:.1f} ms, median {statistics.median(moves):.1f} ms, "
+          f"90th percentile {moves[int(0.9 * (len(moves) - 1))]:.1f} ms; longest main-thread task "
+          f"{longest:.0f} ms" + (" (none over 50 ms)" if longest == 0 else ""))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--game-seconds", type=int, default=300)
+    args = parser.parse_args()
+    if not os.path.isfile(os.path.join(args.page, "index.html")):
+        sys.exit(f"web-bench: no page in {args.page}; build it with ./scripts/package-web.sh")
+
+    raw, packed = sizes(args.page)
+    print(f"page files: {raw} bytes, {packed} bytes with gzip -9 file by file")
+
+    times = first_pictures(args.page, args.loads)
+    shown = [t for t in times if t]
+    print("first picture after navigation (isolated, HTTP cache off): " +
+          ", ".join(f"{t:.0f}" for t in times) + " ms" +
+          (f"; median {statistics.median(shown):.0f} ms, worst {max(shown):.0f} ms" if shown else ""))
+
+    with tempfile.TemporaryDirectory() as profile:
+        server = Server(args.page)
+        driver = browser(profile)
+        try:
+            driver.get(server.url)
+            report("with the isolation headers", *level10_game(driver, args.game_seconds))
+        finally:
+            driver.quit()
+            server.close()
+    with tempfile.TemporaryDirectory() as profile:
+        server = Server(args.page, "--no-isolation")
+        driver = browser(profile)
+        try:
+            driver.get(server.url)
+            report("without the headers, first load", *level10_game(driver, args.game_seconds))
+            # The service worker, registered by the first load, now answers.
+            driver.execute_async_script("navigator.serviceWorker.ready.then(() => arguments[0]())")
+            driver.get(server.url)
+            report("without the headers, under the service worker", *level10_game(driver, args.game_seconds))
+        finally:
+            driver.quit()
+            server.close()
+
+
+if __name__ == "__main__":
+    main()

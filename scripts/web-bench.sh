@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Measures the web build against the native one and prints the figures, in
+# one run (a benchmark: it asserts nothing):
+#   - lumovar-cli bench --threads 1, native against wasm under node: time,
+#     nodes per second and their ratio, RUNS times each, alternating;
+#   - in headless Chromium (scripts/web-bench.py): the page's files, raw and
+#     compressed; the time from navigation to the first picture; level-10
+#     move times in a computer game with the bonus, with and without the
+#     isolation headers, and under the service worker.
+# Needs ./scripts/package-web.sh first (and the native build's lumovar-cli).
+#   RUNS=N scripts/web-bench.sh    (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-3}
+native=build/tools/lumovar-cli
+web=build-web/lumovar-cli.js
+page=build-web/lumovar-web
+[ -f "$web" ] && [ -f "$page/index.html" ] || { echo "web-bench: build the page first: ./scripts/package-web.sh" >&2; exit 1; }
+cmake --build build --target lumovar-cli -j"$(nproc)" >/dev/null
+
+field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$2"; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+native_ms=() web_ms=()
+for ((i = 1; i <= runs; i++)); do
+  "$native" bench --threads 1 >"$out/native" 2>/dev/null
+  node "$web" bench --threads 1 >"$out/web" 2>/dev/null
+  native_ms+=("$(field time "$out/native")")
+  web_ms+=("$(field time "$out/web")")
+  printf 'bench --threads 1, run %d: native %s ms (%s nodes/s), wasm under node %s ms (%s nodes/s); nodes %s / %s\n' \
+    "$i" "${native_ms[-1]}" "$(field nodes/second "$out/native")" "${web_ms[-1]}" \
+    "$(field nodes/second "$out/web")" "$(field nodes "$out/native")" "$(field nodes "$out/web")"
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+n=$(median "${native_ms[@]}")
+w=$(median "${web_ms[@]}")
+awk -v n="$n" -v w="$w" 'BEGIN { printf "bench --threads 1, medians: native %s ms, wasm %s ms, wasm/native %.2f\n", n, w, w / n }'
+
+/usr/bin/python3 scripts/web-bench.py --page "$page"
