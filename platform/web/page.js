@@ -83,6 +83,7 @@
   }
 
   function end() {
+    worker.terminate();  // the game has closed: its memory and threads go
     const notice = document.getElementById('ended');
     notice.querySelector('a').href = location.pathname + location.search;
     canvas.replaceWith(notice);
