@@ -95,8 +95,30 @@ inline int HighestBit(Word w) {  // w != 0
   const int low = 63 - __builtin_clzll(Low(w) | 1);
   return High(w) != 0 ? high : low;
 }
-// Bits 0..n-1 (n in 0..127).
+// Bit n of w (0 or 1), only bit n, bits n to n + 63 of w from bit 0 up, and
+// bits 0..n-1 (n in 0..127 for each).
+#if defined(__wasm__)
+// WebAssembly has 64-bit shifts only: a word shifted by a count known at
+// run time is a call into the runtime's 128-bit helpers. Worked out from
+// the half that holds the bits, each of these is a few instructions.
+inline Word Bit(Word w, int n) { return (n < 64 ? Low(w) : High(w)) >> (n & 63) & 1; }
+inline Word OneAt(int n) {
+  const std::uint64_t bit = std::uint64_t{1} << (n & 63);
+  return n < 64 ? Word{bit} : Word{bit} << 64;
+}
+inline std::uint64_t BitsFrom(Word w, int n) {
+  return n < 64 ? (Low(w) >> n) | (High(w) << 1 << (63 - n)) : High(w) >> (n & 63);
+}
+inline Word Below(int n) {
+  const std::uint64_t part = (std::uint64_t{1} << (n & 63)) - 1;
+  return n < 64 ? Word{part} : (Word{part} << 64) | ~std::uint64_t{0};
+}
+#else
+inline Word Bit(Word w, int n) { return (w >> n) & 1; }
+inline Word OneAt(int n) { return Word{1} << n; }
+inline std::uint64_t BitsFrom(Word w, int n) { return Low(w >> n); }
 inline Word Below(int n) { return (Word{1} << n) - 1; }
+#endif
 // Bits above n (n below 127; every bit when n is negative).
 inline Word Above(int n) { return n < 0 ? ~Word{0} : ~Below(n + 1); }
 
@@ -108,9 +130,9 @@ struct CellSet {
   bool Any() const { return (part[0] | part[1]) != 0; }
   // cell must be on board, here and in Add.
   bool Has(Cell cell) const {
-    return ((part[LatticeOf(cell)] >> BitOf(cell)) & 1) != 0;
+    return Bit(part[LatticeOf(cell)], BitOf(cell)) != 0;
   }
-  void Add(Cell cell) { part[LatticeOf(cell)] |= Word{1} << BitOf(cell); }
+  void Add(Cell cell) { part[LatticeOf(cell)] |= OneAt(BitOf(cell)); }
   int Count() const {
 #if defined(__SSE2__)
     // Byte counts of both lattices side by side in one vector, then
@@ -338,13 +360,13 @@ __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, 
     const int oddDist = oddStop != 0 ? LowestBit(oddStop) - ray.oddStart : 1000;
     const int evenDist = evenStop != 0 ? LowestBit(evenStop) - ray.evenStart : 1000;
     if (oddDist <= evenDist) {
-      if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart + oddDist)) & 1) == 0)
+      if (oddDist == 1000 || Bit(own.part[other], ray.oddStart + oddDist) == 0)
         return 0;
       flips.part[other] |= ray.odd & Below(ray.oddStart + oddDist);
       flips.part[lattice] |= ray.even & Below(ray.evenStart + oddDist);
       return 2 * (oddDist / kPair);
     } else {
-      if (((own.part[lattice] >> (ray.evenStart + evenDist)) & 1) == 0) return 0;
+      if (Bit(own.part[lattice], ray.evenStart + evenDist) == 0) return 0;
       flips.part[lattice] |= ray.even & Below(ray.evenStart + evenDist);
       flips.part[other] |= ray.odd & Below(ray.oddStart + evenDist + 1);
       return 2 * (evenDist / kPair) + 1;
@@ -353,13 +375,13 @@ __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, 
     const int oddDist = oddStop != 0 ? ray.oddStart - HighestBit(oddStop) : 1000;
     const int evenDist = evenStop != 0 ? ray.evenStart - HighestBit(evenStop) : 1000;
     if (oddDist <= evenDist) {
-      if (oddDist == 1000 || ((own.part[other] >> (ray.oddStart - oddDist)) & 1) == 0)
+      if (oddDist == 1000 || Bit(own.part[other], ray.oddStart - oddDist) == 0)
         return 0;
       flips.part[other] |= ray.odd & Above(ray.oddStart - oddDist);
       flips.part[lattice] |= ray.even & Above(ray.evenStart - oddDist);
       return 2 * (oddDist / kPair);
     } else {
-      if (((own.part[lattice] >> (ray.evenStart - evenDist)) & 1) == 0) return 0;
+      if (Bit(own.part[lattice], ray.evenStart - evenDist) == 0) return 0;
       flips.part[lattice] |= ray.even & Above(ray.evenStart - evenDist);
       flips.part[other] |= ray.odd & Above(ray.oddStart - evenDist - 1);
       return 2 * (evenDist / kPair) + 1;
@@ -400,7 +422,7 @@ __attribute__((always_inline)) inline bool Captures(const Ray& ray, int lattice,
 template <int kLattice>
 inline unsigned OpposingNeighbours(int bit, const CellSet& opp) {
   constexpr int kBase = kLattice == kDown ? 16 - 9 : 16;
-  return static_cast<unsigned>(Low((opp.part[kLattice ^ 1] << 16) >> (bit + kBase)));
+  return static_cast<unsigned>(BitsFrom(opp.part[kLattice ^ 1] << 16, bit + kBase));
 }
 // Bits of OpposingNeighbours for each pair of directions.
 constexpr int kSideBit[2][3] = {{0, 9, 8},   // down: 0-1, 2-3, 4-5
@@ -444,7 +466,7 @@ inline CellSet LegalMovesAmong(const CellSet& own, const CellSet& opp,
   for (int l = 0; l < 2; ++l) {
     for (Word w = candidates.part[l]; w != 0; w &= w - 1) {
       const int bit = LowestBit(w);
-      if (CanPlace(CellAt(l, bit), own, opp)) moves.part[l] |= Word{1} << bit;
+      if (CanPlace(CellAt(l, bit), own, opp)) moves.part[l] |= OneAt(bit);
     }
   }
   return moves;

@@ -220,7 +220,7 @@ int FastEngine::SearchLeaves(const Position& p, int side, int passed,
   bits::Word up = candidates.part[bits::kUp];
   const Cell killer = killers_[side][1];
   if (killer != kNoCell) {
-    const bits::Word bit = bits::Word{1} << bits::BitOf(killer);
+    const bits::Word bit = bits::OneAt(bits::BitOf(killer));
     bits::Word& lattice = bits::LatticeOf(killer) == bits::kUp ? up : down;
     if ((lattice & bit) != 0) {
       if (visit(killer)) return best;
