@@ -134,7 +134,11 @@ struct CellSet {
   }
   void Add(Cell cell) { part[LatticeOf(cell)] |= OneAt(BitOf(cell)); }
   int Count() const {
-#if defined(__SSE2__)
+#if defined(__wasm__)
+    // WebAssembly counts the bits of a 64-bit word in one instruction.
+    return __builtin_popcountll(Low(part[0])) + __builtin_popcountll(High(part[0])) +
+           __builtin_popcountll(Low(part[1])) + __builtin_popcountll(High(part[1]));
+#elif defined(__SSE2__)
     // Byte counts of both lattices side by side in one vector, then
     // SSE2's sum of absolute differences against zero adds up each half's
     // bytes. The vectors are put together from the words' halves: a set
