@@ -226,8 +226,20 @@ std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
   // Each pair of words, offset by its own constants, multiplied into 128
   // bits and folded: four independent products, then one more for the mix.
   const auto fold = [](std::uint64_t a, std::uint64_t b) {
+#if defined(__wasm__)
+    // WebAssembly has no 64 x 64 -> 128-bit product, and the runtime's
+    // helper multiplies all 128 bits: the same product from four 32-bit
+    // halves.
+    const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
+    const std::uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+    const std::uint64_t low = a0 * b0, cross1 = a1 * b0, cross0 = a0 * b1;
+    const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFFu) + (cross0 & 0xFFFFFFFFu);
+    const std::uint64_t high = a1 * b1 + (cross1 >> 32) + (cross0 >> 32) + (middle >> 32);
+    return ((middle << 32) | (low & 0xFFFFFFFFu)) ^ high;
+#else
     const bits::Word r = static_cast<bits::Word>(a) * b;
     return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+#endif
   };
   const CellSet& first = p.panels[0];
   const CellSet& second = p.panels[1];
