@@ -1,0 +1,529 @@
+"""The web page as an app, in headless Chromium: its manifest and
+installability, playing offline from the service worker, the isolation the
+service worker gives a page from a host without the headers, a page under a
+sub-path, no request to another origin, and a new version taking over.
+
+Environment (app.cmake sets it):
+  LUMOVAR_WEB_PAGE       the page's folder (./scripts/package-web.sh builds it)
+  LUMOVAR_E2E_REFERENCE  the native picture maker (lumovar_e2e_reference)
+  LUMOVAR_APP_WORK       this test's folder, emptied first: the servers' and
+                         the browser's network logs, and a screenshot when the
+                         page is not as awaited; a temporary one without it
+  LUMOVAR_CHROMIUM, LUMOVAR_CHROMEDRIVER   default chromium and chromedriver
+                         on PATH (Debian's packages)
+
+One case: python3 app_test.py AppTest.test_offline
+"""
+import base64
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+from urllib.parse import urljoin, urlsplit
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.service import Service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVE = os.path.normpath(os.path.join(HERE, "..", "..", "..", "scripts", "serve-web.py"))
+
+TOP = (620, 412)  # the top command button: "ＧＡＭＥ" in setup
+
+
+def kind_button(player, kind):
+    """Player 1 or 2's kind button: 0 a human, 1-6 the computer at level 0-5."""
+    return (553 + 25 * kind + 4, 317 + 28 * (player - 1) + 6)
+
+
+# The message lines of a finished game, "END GAME !!" and "NEW GAME ?", as
+# the native game draws them (regions of game/tests/e2e_test.sh).
+END_LINES = [(540, 272, 192, 32), (540, 336, 192, 32)]
+# A level-0 game runs 20-40 s; a loaded machine may take longer.
+GAME_SECONDS = 120
+
+
+def find(name, setting):
+    path = os.environ.get(setting) or shutil.which(name)
+    if not path:
+        raise AssertionError(f"no {name} on PATH (or set {setting}): ./scripts/deps.sh test installs it")
+    return path
+
+
+def read_png(path):
+    """Width, height and rows of RGB bytes of an 8-bit RGB or RGBA PNG without
+    interlacing, as the reference maker writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    pos, idat, head = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            head = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+    width, height, depth, colour, _, _, interlace = head
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError(f"{path}: depth {depth}, colour type {colour}, interlace {interlace}")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line) if channels == 3 else
+                    bytes(v for x in range(width) for v in line[x * 4:x * 4 + 3]))
+        previous = line
+    return width, height, rows
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return struct.unpack(">II", head[16:24]) if head[12:16] == b"IHDR" else None
+
+
+def region(rows, x, y, w, h):
+    return b"".join(rows[y + j][x * 3:(x + w) * 3] for j in range(h))
+
+
+class Server:
+    """scripts/serve-web.py on a free port; its request log goes to a file."""
+
+    def __init__(self, page, log, *flags):
+        self.log = log
+        with open(log, "w") as err:
+            self.process = subprocess.Popen([sys.executable, SERVE, "--dir", page, *flags, "0"],
+                                            stdout=subprocess.PIPE, stderr=err, text=True)
+        self.url = self.process.stdout.readline().strip()
+        if not self.url:
+            self.process.wait()
+            with open(log) as f:
+                raise RuntimeError(f"serve-web.py did not start: {f.read()}")
+
+    def paths(self):
+        with open(self.log) as f:
+            return re.findall(r'"[A-Z]+ (\S+) HTTP/[0-9.]+"', f.read())
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+        self.process.stdout.close()
+
+
+# For the end of a game: the number of pixels in each region that differ from
+# the reference's (RGB bytes in base64); null once the canvas is gone.
+DIFFERING = """
+const canvas = document.getElementById('lumovar');
+if (!canvas) return null;
+const context = canvas.getContext('2d');
+return arguments[0].map(([x, y, w, h, expected]) => {
+  const got = context.getImageData(x, y, w, h).data;
+  const want = atob(expected);
+  let differing = 0;
+  for (let i = 0, j = 0; i < w * h; ++i, j += 3)
+    if (got[4 * i] !== want.charCodeAt(j) || got[4 * i + 1] !== want.charCodeAt(j + 1) ||
+        got[4 * i + 2] !== want.charCodeAt(j + 2)) ++differing;
+  return differing;
+});
+"""
+
+STATE = """
+const canvas = document.getElementById('lumovar');
+const status = document.getElementById('status');
+return {frames: canvas ? Number(canvas.dataset.frames || 0) : null,
+        threads: document.body.dataset.engineThreads || null,
+        program: document.body.dataset.program || null,
+        isolated: self.crossOriginIsolated,
+        serviceWorker: document.body.dataset.serviceWorker || null,
+        cursor: canvas ? canvas.style.cursor : null,
+        moves: performance.getEntriesByName('lumovar-computer-move').length,
+        status: status && !status.hidden ? status.textContent : null,
+        url: location.href};
+"""
+
+
+class AppTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.page = os.environ.get("LUMOVAR_WEB_PAGE", "")
+        if not os.path.isfile(os.path.join(cls.page, "index.html")) or \
+                not os.path.isfile(os.path.join(cls.page, "sw.js")):
+            raise AssertionError(f"no web page in '{cls.page}': build it with ./scripts/package-web.sh")
+        cls.chromium = find("chromium", "LUMOVAR_CHROMIUM")
+        cls.chromedriver = find("chromedriver", "LUMOVAR_CHROMEDRIVER")
+        maker = os.environ.get("LUMOVAR_E2E_REFERENCE", "")
+        cls.pictures = tempfile.mkdtemp(prefix="lumovar-app-ref-")
+        if not os.access(maker, os.X_OK) or subprocess.run([maker, cls.pictures]).returncode != 0:
+            raise AssertionError(f"no reference pictures from '{maker}' (LUMOVAR_E2E_REFERENCE): "
+                                 "build it with cmake --build build --target lumovar_e2e_reference")
+        _, _, rows = read_png(os.path.join(cls.pictures, "over.png"))
+        cls.end_lines = [[x, y, w, h, base64.b64encode(region(rows, x, y, w, h)).decode()]
+                         for x, y, w, h in END_LINES]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.pictures, ignore_errors=True)
+
+    def setUp(self):
+        self.keep = os.environ.get("LUMOVAR_APP_WORK")
+        if self.keep:
+            shutil.rmtree(self.keep, ignore_errors=True)
+            os.makedirs(self.keep)
+        self.work = self.keep or tempfile.mkdtemp(prefix="lumovar-app-")
+        self.servers = []
+        self.driver = None
+        self.netlog = os.path.join(self.work, "netlog.json")
+
+    def tearDown(self):
+        if self.driver:
+            try:
+                self.driver.quit()
+            except WebDriverException:
+                pass
+        for server in self.servers:
+            server.close()
+        # The logs stay; the profile and any copy of the page are large.
+        for scratch in ("profile", "page"):
+            shutil.rmtree(os.path.join(self.work, scratch), ignore_errors=True)
+        if not self.keep:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    # The browser, the server and the page.
+
+    def serve(self, *flags, page=None):
+        server = Server(page or self.page, os.path.join(self.work, f"server-{len(self.servers)}.log"), *flags)
+        self.servers.append(server)
+        return server
+
+    def browser(self):
+        options = webdriver.ChromeOptions()
+        options.binary_location = self.chromium
+        for flag in ["--headless=new", "--force-device-scale-factor=1", "--disable-gpu", "--disable-quic",
+                     "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", "--window-size=900,700",
+                     "--user-data-dir=" + os.path.join(self.work, "profile"),
+                     # Every request of the browser, its workers' and service
+                     # workers' too, which the page's own log leaves out.
+                     "--log-net-log=" + self.netlog]:
+            options.add_argument(flag)
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(self.chromedriver), options=options)
+        self.driver.set_script_timeout(30)
+        return self.driver
+
+    def state(self):
+        return self.driver.execute_script(STATE)
+
+    def screenshot(self):
+        path = os.path.join(self.work, "failure.png")
+        try:
+            self.driver.save_screenshot(path)
+        except WebDriverException:
+            return ""
+        return f"; screenshot: {path}" if self.keep else ""
+
+    def console(self):
+        try:
+            return [e["message"] for e in self.driver.get_log("browser")][-20:]
+        except WebDriverException:
+            return []
+
+    def wait(self, what, condition, seconds=30):
+        """Polls condition(state) until it holds; fails with the page's state
+        and console otherwise."""
+        end = time.monotonic() + seconds
+        while True:
+            state = self.state()
+            if condition(state):
+                return state
+            if time.monotonic() > end:
+                self.fail(f"timed out after {seconds} s waiting for {what}; page: {state}; "
+                          f"console: {self.console()}{self.screenshot()}")
+            time.sleep(0.1)
+
+    def load(self, url, what="the first picture"):
+        self.driver.get(url)
+        return self.wait(what, lambda s: s["frames"] and s["threads"])
+
+    def kept(self):
+        """Waits until the service worker is registered and active; its scope."""
+        self.wait("the service worker's registration", lambda s: s["serviceWorker"] == "registered")
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.ready.then(r => done(r.scope), e => done('failed: ' + e));")
+
+    def offline(self, server):
+        """No network for the page and its workers, past the browser's cache;
+        the emulation does not reach the service worker's own fetches (a
+        file missing from its list came from the network), so the server
+        stops too."""
+        self.driver.execute_cdp_cmd("Network.enable", {})
+        self.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        server.close()
+
+    def click(self, point):
+        left, top = self.driver.execute_script(
+            "const r = document.getElementById('lumovar').getBoundingClientRect(); return [r.left, r.top];")
+        x, y = point[0] + left, point[1] + top
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y})
+        for kind in ("mousePressed", "mouseReleased"):
+            self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+    def start_computer_game(self):
+        for player in (1, 2):
+            self.click(kind_button(player, 1))
+        self.click(TOP)
+
+    def play_to_end(self):
+        """Two level-0 computers play a whole game: it ends with the native
+        game's last message lines, after computer moves, under the arrow."""
+        self.start_computer_game()
+        end = time.monotonic() + GAME_SECONDS
+        differing = None
+        while time.monotonic() < end:
+            differing = self.driver.execute_script(DIFFERING, self.end_lines)
+            if differing is None:
+                self.fail(f"the canvas is gone during the game; page: {self.state()}")
+            if differing == [0, 0]:
+                break
+            time.sleep(0.25)
+        state = self.state()
+        if differing != [0, 0]:
+            self.fail(f"the game did not end in {GAME_SECONDS} s (pixels differing from the finished game's "
+                      f"message lines: {differing}); page: {state}; console: {self.console()}{self.screenshot()}")
+        self.assertGreater(state["moves"], 10, f"a whole game with few computer moves: {state}")
+        self.wait("the arrow after the game", lambda s: s["cursor"] == "default", 5)
+        return state
+
+    # The cases.
+
+    def test_installable(self):
+        server = self.serve("--quiet")
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        # Controlled by the service worker from this load on.
+        self.load(server.url)
+        self.assertTrue(self.driver.execute_script("return !!navigator.serviceWorker.controller"),
+                        "the page is not controlled by its service worker after a reload")
+        found = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(found.get("url"), server.url + "manifest.webmanifest", f"manifest not linked: {found}")
+        self.assertEqual(found.get("errors"), [], "manifest errors")
+        # What the browser made of it; the short name and the icons'
+        # purposes it does not tell, they are read from the text it loaded.
+        parsed = found.get("manifest") or {}
+        written = json.loads(found["data"])
+        self.assertEqual((parsed.get("name"), written.get("short_name")), ("Lumovar", "Lumovar"))
+        self.assertEqual(parsed.get("display"), "kStandalone")
+        self.assertEqual(parsed.get("startUrl"), server.url)
+        icons = {icon["url"]: icon for icon in parsed.get("icons", [])}
+        written = written.get("icons", [])
+        kinds = set()
+        for icon in written:
+            url = urljoin(found["url"], icon["src"])
+            self.assertIn(url, icons, f"icon {icon['src']} not kept by the browser")
+            self.assertTrue(url.startswith(server.url), url)
+            size = png_size(os.path.join(self.page, url[len(server.url):]))
+            self.assertEqual(icon["sizes"], f"{size[0]}x{size[1]}" if size else None,
+                             f"{icon['src']} is not the size its entry says")
+            for purpose in icon.get("purpose", "any").split():
+                kinds.add((icon["sizes"], purpose))
+        for need in [("192x192", "any"), ("512x512", "any")]:
+            self.assertIn(need, kinds, f"no {need[1]} icon of {need[0]}: {written}")
+        self.assertTrue(any(purpose == "maskable" for _, purpose in kinds), f"no maskable icon: {written}")
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        print("installability errors:", errors)
+        self.assertEqual(errors.get("installabilityErrors"), [])
+
+    def test_offline(self):
+        server = self.serve("--quiet")
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.offline(server)
+        self.load(server.url, "the first picture, offline")
+        state = self.play_to_end()
+        print("offline game:", state)
+        # The same without the service worker: only the browser's own cache,
+        # switched off, could show the page.
+        self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.getRegistrations().then(rs => Promise.all(rs.map(r => r.unregister())))"
+            ".then(() => done(), () => done());")
+        try:
+            self.driver.get(server.url)
+            time.sleep(3)
+            state = self.state()
+        except WebDriverException as e:
+            state = {"frames": None, "error": e.msg}
+        print("offline without the service worker:", state)
+        self.assertFalse(state["frames"], f"a picture offline with no service worker: {state}")
+
+    def test_isolation_without_headers(self):
+        server = self.serve("--quiet", "--no-isolation")
+        self.browser()
+        first = self.load(server.url)
+        print("first load:", first)
+        self.assertFalse(first["isolated"])
+        self.assertEqual((first["program"], first["threads"]), ("lumovar-web", "1"))
+        self.kept()
+        second = self.load(server.url, "the first picture of the second load")
+        cores = self.driver.execute_script("return navigator.hardwareConcurrency")
+        print("second load:", second, "cores:", cores)
+        self.assertTrue(second["isolated"], f"the second load is not isolated: {second}")
+        self.assertEqual(second["program"], "lumovar-web-threads")
+        self.assertGreater(int(second["threads"]), 1, f"{cores} cores")
+        self.play_to_end()
+
+    def test_sub_path(self):
+        prefix = "/games/lumovar/"
+        server = self.serve("--prefix", prefix)
+        self.assertTrue(server.url.endswith(prefix), server.url)
+        self.browser()
+        self.load(server.url)
+        self.assertEqual(self.kept(), server.url, "the service worker's scope")
+        # The game under the service worker: its answers stay under the path.
+        self.load(server.url, "the first picture under the service worker")
+        self.play_to_end()
+        self.driver.quit()
+        self.driver = None
+        asked = page_requests(self.netlog, server.url)
+        outside = sorted(url for url in asked if not url.startswith(server.url))
+        print(f"{len(asked)} addresses asked for by the page, {len(server.paths())} requests at the server; "
+              f"outside {prefix}: {outside}")
+        self.assertIn(server.url + "README.txt", asked, "the network log misses the service worker's requests")
+        self.assertEqual(outside, [])
+        self.assertEqual([p for p in server.paths() if not p.startswith(prefix)], [])
+
+    def test_one_origin(self):
+        server = self.serve("--quiet")
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url)
+        self.start_computer_game()
+        self.wait("a few computer moves", lambda s: s["moves"] >= 4, 30)
+        self.driver.quit()
+        self.driver = None
+        asked = page_requests(self.netlog, server.url)
+        foreign = sorted(url for url in asked if origin(url) != origin(server.url))
+        print(f"{len(asked)} addresses asked for by the page, its workers and its service worker; "
+              f"of other origins: {foreign}")
+        # Requests of each kind of thread were seen: the page's script, the
+        # worker's font and a file that only the service worker fetches.
+        for path in ("page.js", "cell-font.ttf", "README.txt"):
+            self.assertIn(server.url + path, asked, "the network log misses a request")
+        self.assertEqual(foreign, [])
+
+    def test_version_change(self):
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        server = self.serve("--quiet", page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        old = self.caches()
+        sw = os.path.join(copy, "sw.js")
+        with open(sw) as f:
+            text = f.read()
+        version = re.search(r"const VERSION = '([^']*)';", text)
+        self.assertTrue(version, "no VERSION in sw.js")
+        new = version.group(1) + "-next"
+        self.assertEqual(old, ["lumovar-" + version.group(1)])
+        with open(sw, "w") as f:
+            f.write(text.replace(version.group(0), f"const VERSION = '{new}';"))
+        marker = f"// the next version {time.time_ns()}\n"
+        with open(os.path.join(copy, "page.js"), "a") as f:
+            f.write(marker)
+        self.load(server.url, "the first picture after the new version")
+        end = time.monotonic() + 20
+        while self.caches() != ["lumovar-" + new] and time.monotonic() < end:
+            time.sleep(0.2)
+        taken = self.controlled_by_active()
+        if not taken:
+            # Taken over on the next navigation, then.
+            self.load(server.url, "the first picture of the load after")
+        workers = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.getRegistration().then(r => done("
+            "[r.active && r.active.state, !!r.waiting, !!r.installing]));")
+        print(f"caches {old} -> {self.caches()}; active, waiting, installing: {workers}; "
+              f"{'one load' if taken else 'two loads'} to take over")
+        self.assertEqual(self.caches(), ["lumovar-" + new])
+        self.assertEqual(workers, ["activated", False, False])
+        self.assertTrue(self.controlled_by_active(), "the new service worker does not control the page")
+        self.offline(server)
+        got = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('page.js').then(r => r.text()).then(done, e => done('failed: ' + e));")
+        self.assertTrue(got.endswith(marker), f"page.js offline ends with {got[-80:]!r}, not the new marker")
+
+    def caches(self):
+        return sorted(self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; caches.keys().then(done, () => done(null));") or [])
+
+    def controlled_by_active(self):
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.getRegistration().then(r => done("
+            "!!r && !!navigator.serviceWorker.controller && navigator.serviceWorker.controller === r.active));")
+
+
+def origin(url):
+    parts = urlsplit(url)
+    return f"{parts.scheme}://{parts.netloc}"
+
+
+def page_requests(netlog, page):
+    """The URLs that the page's origin asked the network for, from Chromium's
+    network log: requests it started and those in its frames. Those of the
+    browser itself (updates, accounts, the start page) carry neither."""
+    with open(netlog) as f:
+        log = json.load(f)
+    start = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    site = "{0.scheme}://{0.hostname}".format(urlsplit(page))
+    asked = set()
+    for event in log["events"]:
+        params = event.get("params") or {}
+        if event["type"] == start and "url" in params and (
+                params.get("initiator") == origin(page) or
+                params.get("network_isolation_key", "").split(" ")[0] == site):
+            asked.add(params["url"])
+    return asked
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
