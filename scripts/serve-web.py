@@ -27,22 +27,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
 
     def translate_path(self, path):
-        # Under a sub-path only: anything else is not found.
+        # Under a sub-path, the page's files lie below it (send_head turns
+        # everything else away first).
         if self.prefix != "/":
-            bare = path.split("?", 1)[0].split("#", 1)[0]
-            if bare + "/" == self.prefix:
-                path = self.prefix
-            if not path.startswith(self.prefix):
-                return os.path.join(self.directory, "\0missing")
             path = "/" + path[len(self.prefix):]
         return super().translate_path(path)
 
     def send_head(self):
-        bare = self.path.split("?", 1)[0]
+        bare = self.path.split("?", 1)[0].split("#", 1)[0]
         if self.prefix != "/" and bare + "/" == self.prefix:
             self.send_response(301)
             self.send_header("Location", self.prefix)
             self.end_headers()
+            return None
+        if not bare.startswith(self.prefix):
+            self.send_error(404, "outside the page's path")
             return None
         return super().send_head()
 
