@@ -1,0 +1,751 @@
+#!/usr/bin/env python3
+"""The web page in headless Chromium, driven through chromedriver with real
+input events and read back from screenshots of its canvas, against the
+pictures the native game composes (lumovar_e2e_reference).
+
+Environment (browser.cmake sets it):
+  LUMOVAR_WEB_PAGE       the page's folder (./scripts/package-web.sh builds it)
+  LUMOVAR_E2E_REFERENCE  the native picture maker
+  LUMOVAR_BROWSER_WORK   this test's folder: reference pictures, and a
+                         screenshot, the page's console and what the test saw
+                         when it fails
+  LUMOVAR_CHROMIUM, LUMOVAR_CHROMEDRIVER   default /usr/bin/chromium and
+                         /usr/bin/chromedriver (Debian's packages)
+
+One case: python3 browser_test.py BrowserTest.test_first_picture
+"""
+import contextlib
+import functools
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.by import By
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SERVER = os.path.join(HERE, "..", "..", "..", "scripts", "serve-web.py")
+PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(HERE, "..", "..", "..", "build-web", "lumovar-web"))
+REFERENCE = os.environ.get("LUMOVAR_E2E_REFERENCE", "")
+WORK = os.environ.get("LUMOVAR_BROWSER_WORK") or tempfile.mkdtemp(prefix="lumovar-browser-")
+CHROMIUM = os.environ.get("LUMOVAR_CHROMIUM", "/usr/bin/chromium")
+CHROMEDRIVER = os.environ.get("LUMOVAR_CHROMEDRIVER", "/usr/bin/chromedriver")
+
+WIDTH, HEIGHT = 768, 512
+
+# Regions as width, height, left, top: those the desktop end-to-end test
+# compares.
+WHOLE = (768, 512, 0, 0)
+MESSAGES = (216, 116, 528, 260)
+CAPTIONS = (192, 64, 544, 400)
+COUNTER1 = (104, 48, 608, 40)
+COUNTER2 = (104, 48, 608, 104)
+REST = (104, 48, 608, 192)
+LINE0 = (192, 32, 540, 272)
+LINE1 = (192, 32, 540, 304)
+LINE2 = (192, 32, 540, 336)
+STRIP = (6, 512, 762, 0)
+
+TOP = (620, 412)
+BOTTOM = (620, 452)
+NEUTRAL = (100, 500)  # below the board, away from every button
+STRIP_POINT = (764, 100)
+
+# The palette's colours that single pixels are checked against.
+GREEN = (0, 82, 0)
+MAGENTA = (246, 90, 246)
+BLUE = (90, 90, 246)
+
+OPENING = 102  # legal for player 1 at the start
+ILLEGAL = 9  # empty, and nobody may place there at the start
+
+
+def kind_button(player, kind):
+    return (553 + 25 * kind + 4, 317 + 28 * (player - 1) + 6)
+
+
+def cell_point(cell):
+    x = 26 * (cell % 19) + 22
+    y = 39 * (cell // 19) + 22
+    return (x, y + 26) if cell & 1 else (x, y + 13)
+
+
+# ---- Pictures ----
+
+class Picture:
+    """RGB pixels, three bytes each, row by row."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.rgb[i:i + 3])
+
+    def differing(self, other, region=WHOLE):
+        """Pixels that differ from other's in region."""
+        w, h, left, top = region
+        count = 0
+        for y in range(top, top + h):
+            a = 3 * (y * self.width + left)
+            b = 3 * (y * other.width + left)
+            mine, theirs = self.rgb[a:a + 3 * w], other.rgb[b:b + 3 * w]
+            if mine != theirs:
+                count += sum(mine[i:i + 3] != theirs[i:i + 3] for i in range(0, 3 * w, 3))
+        return count
+
+    def differing_outside(self, other, hole):
+        """Pixels that differ from other's anywhere but in hole."""
+        w, h, left, top = hole
+        return (self.differing(other, (WIDTH, top, 0, 0)) +
+                self.differing(other, (left, h, 0, top)) +
+                self.differing(other, (WIDTH - left - w, h, left + w, top)) +
+                self.differing(other, (WIDTH, HEIGHT - top - h, 0, top + h)))
+
+
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def decode_png(data):
+    """An 8-bit RGB or RGBA PNG, as Chromium and the reference maker write
+    them, without a library the tests would have to depend on."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        elif kind == b"IEND":
+            break
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError(f"unsupported PNG: depth {depth}, colour type {colour}, interlace {interlace}")
+    bpp = 3 if colour == 2 else 4
+    stride = width * bpp
+    raw = zlib.decompress(b"".join(chunks))
+    prev = bytearray(stride)
+    rgb = bytearray()
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        row = bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(bpp, stride):
+                row[i] = (row[i] + row[i - bpp]) & 255
+        elif kind == 2:
+            row = bytearray((a + b) & 255 for a, b in zip(row, prev))
+        elif kind == 3:
+            for i in range(stride):
+                left = row[i - bpp] if i >= bpp else 0
+                row[i] = (row[i] + ((left + prev[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                if i >= bpp:
+                    row[i] = (row[i] + _paeth(row[i - bpp], prev[i], prev[i - bpp])) & 255
+                else:
+                    row[i] = (row[i] + prev[i]) & 255
+        elif kind != 0:
+            raise ValueError(f"PNG filter {kind}")
+        prev = row
+        if bpp == 4:
+            row = bytearray(row)
+            del row[3::4]
+        rgb += row
+    return Picture(width, height, bytes(rgb))
+
+
+def load_png(path):
+    with open(path, "rb") as f:
+        return decode_png(f.read())
+
+
+# ---- Scripts the page runs ----
+
+# Before the page's own scripts: every long task of the main thread, the
+# buffered ones included.
+LONG_TASKS = """
+window.lumovarLongTasks = [];
+try {
+  new PerformanceObserver((list) => {
+    for (const e of list.getEntries())
+      window.lumovarLongTasks.push({start: e.startTime, duration: e.duration, name: e.name});
+  }).observe({type: 'longtask', buffered: true});
+} catch (e) {
+  window.lumovarLongTasksError = String(e);
+}
+"""
+
+# Every value the canvas's cursor takes, with when and at which picture.
+WATCH_CURSOR = """
+window.lumovarCursors = [];
+const canvas = document.getElementById('lumovar');
+new MutationObserver(() => {
+  const list = window.lumovarCursors;
+  const now = canvas.style.cursor;
+  if (!list.length || list[list.length - 1].cursor !== now)
+    list.push({cursor: now, at: performance.now(), frames: Number(canvas.dataset.frames || 0)});
+}).observe(canvas, {attributes: true, attributeFilter: ['style']});
+"""
+
+# One pixel of every picture that reaches the canvas, from now on.
+WATCH_PIXEL = """
+window.lumovarPixels = [];
+const canvas = document.getElementById('lumovar');
+const context = canvas.getContext('2d');
+const [x, y] = arguments;
+new MutationObserver(() => {
+  window.lumovarPixels.push(Array.from(context.getImageData(x, y, 1, 1).data.slice(0, 3)));
+}).observe(canvas, {attributes: true, attributeFilter: ['data-frames']});
+"""
+
+STATE = """
+const canvas = document.getElementById('lumovar');
+const status = document.getElementById('status');
+const ended = document.getElementById('ended');
+const first = performance.getEntriesByName('lumovar-first-picture')[0];
+return {
+  frames: canvas ? Number(canvas.dataset.frames || 0) : null,
+  cursor: canvas ? canvas.style.cursor : null,
+  status: status && !status.hidden ? status.textContent : null,
+  ended: !!ended && !ended.hidden && ended.isConnected,
+  threads: document.body.dataset.engineThreads || null,
+  program: document.body.dataset.program || null,
+  isolated: self.crossOriginIsolated,
+  firstPicture: first ? first.startTime : null,
+};
+"""
+
+
+# ---- The page in a browser ----
+
+def setUpModule():
+    # What an earlier run left (its failure screenshots above all) goes.
+    if os.environ.get("LUMOVAR_BROWSER_WORK"):
+        shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK, exist_ok=True)
+
+
+class Page:
+    """One browser on one page; positions are in canvas pixels."""
+
+    def __init__(self, url, work, scale=1):
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
+        for arg in ("--headless=new", f"--force-device-scale-factor={scale}", "--disable-gpu",
+                    "--disable-quic", "--no-first-run", "--disable-background-networking",
+                    "--disable-component-update", "--disable-sync", "--window-size=1024,768",
+                    f"--user-data-dir={self.profile}"):
+            options.add_argument(arg)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
+        self.driver.get(url)
+
+    def close(self):
+        if self.driver is None:
+            return
+        try:
+            self.driver.quit()
+        finally:
+            self.driver = None
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def state(self):
+        return self.driver.execute_script(STATE)
+
+    def script(self, source, *args):
+        return self.driver.execute_script(source, *args)
+
+    def canvas(self):
+        return self.driver.find_element(By.ID, "lumovar")
+
+    def shot(self):
+        return decode_png(self.canvas().screenshot_as_png)
+
+    def rect(self):
+        return self.script("const r = document.getElementById('lumovar').getBoundingClientRect();"
+                           "return [r.left, r.top, r.width, r.height];")
+
+    def client(self, x, y):
+        """The middle of canvas pixel (x, y) in the viewport's coordinates."""
+        left, top, width, height = self.rect()
+        return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
+
+    # Left presses inside the canvas go through WebDriver's own actions, as a
+    # user's would. Its viewport positions are whole CSS pixels: the first
+    # one inside canvas pixel (x, y), as the canvas may lie at half a pixel.
+    def _actions(self, x, y):
+        left, top, width, height = self.rect()
+        actions = ActionBuilder(self.driver, duration=0)
+        actions.pointer_action.move_to_location(math.ceil(left + x * width / WIDTH),
+                                                math.ceil(top + y * height / HEIGHT))
+        return actions
+
+    def move(self, x, y):
+        self._actions(x, y).perform()
+
+    def click(self, x, y):
+        actions = self._actions(x, y)
+        actions.pointer_action.pointer_down().pointer_up()
+        actions.perform()
+
+    # The right button, and the pointer outside the canvas: Chromium's own
+    # input events through the DevTools protocol.
+    def mouse(self, kind, x, y, button="none", buttons=0):
+        cx, cy = self.client(x, y)
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+            "type": kind, "x": cx, "y": cy, "button": button, "buttons": buttons,
+            "clickCount": 1 if kind != "mouseMoved" else 0})
+
+    def right_click(self, x, y):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, "right", 2)
+        self.mouse("mouseReleased", x, y, "right", 0)
+
+    def tap(self, x, y):
+        """A finger's tap: no move comes before it."""
+        cx, cy = self.client(x, y)
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [{"x": cx, "y": cy}]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def settle(self, quiet=0.4, timeout=10):
+        """Waits until no new picture came for `quiet` seconds; the last picture."""
+        end = time.monotonic() + timeout
+        frames = self.state()["frames"]
+        since = time.monotonic()
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            now = self.state()["frames"]
+            if now != frames:
+                frames, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return self.shot()
+        raise AssertionError(f"the picture kept changing for {timeout} s")
+
+    def console(self):
+        try:
+            return self.driver.get_log("browser")
+        except Exception as e:  # the browser may be the thing that failed
+            return [{"message": f"(no console: {e})"}]
+
+
+def shooting(method):
+    """Keeps what the page showed when a test fails."""
+    @functools.wraps(method)
+    def run(self, *args, **kwargs):
+        try:
+            return method(self, *args, **kwargs)
+        except BaseException:
+            self.keep_failure()
+            raise
+    return run
+
+
+class PageTest(unittest.TestCase):
+    """Starts a server and a browser for each test, both gone afterwards."""
+
+    references = None
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        for name, value in list(vars(cls).items()):
+            if name.startswith("test") and callable(value):
+                setattr(cls, name, shooting(value))
+
+    def setUp(self):
+        if not os.path.isfile(os.path.join(PAGE, "index.html")):
+            self.fail(f"no web page in {PAGE}: build it first with ./scripts/package-web.sh")
+        self.work = WORK
+        os.makedirs(self.work, exist_ok=True)
+        self.pages = []
+        self.notes = []
+
+    @classmethod
+    def reference(cls, name):
+        if cls.references is None:
+            folder = os.path.join(WORK, "reference")
+            os.makedirs(folder, exist_ok=True)
+            if not REFERENCE:
+                raise AssertionError("LUMOVAR_E2E_REFERENCE is not set")
+            subprocess.run([REFERENCE, folder], check=True)
+            cls.references = {n: load_png(os.path.join(folder, n + ".png"))
+                              for n in ("first", "started", "over", "prompt")}
+        return cls.references[name]
+
+    def note(self, text):
+        """Says what the test saw: on its output, and in the failure notes."""
+        print(text, flush=True)
+        self.notes.append(text)
+
+    def serve(self, folder=None, isolation=True):
+        command = [sys.executable, SERVER, "--dir", folder or PAGE, "--quiet", "0"]
+        if not isolation:
+            command.insert(-1, "--no-isolation")
+        server = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self._stop, server)
+        url = server.stdout.readline().strip()
+        self.assertTrue(url.startswith("http://127.0.0.1:"), f"the server said {url!r}")
+        return url
+
+    @staticmethod
+    def _stop(server):
+        server.stdout.close()
+        server.terminate()
+        try:
+            server.wait(10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+
+    def open(self, folder=None, isolation=True, scale=1):
+        """The page, served from folder, in a new browser."""
+        url = self.serve(folder, isolation)
+        page = Page(url, self.work, scale)
+        self.pages.append(page)
+        self.addCleanup(page.close)
+        return page
+
+    def started(self, page, timeout=30):
+        """The page once the game is up and its first picture shown."""
+        self.wait(page, lambda s: s["frames"] and s["program"], timeout, "the first picture")
+        return page
+
+    def wait(self, page, condition, timeout, what, every=0.1):
+        """Polls the page's state until condition(state) holds; the state."""
+        end = time.monotonic() + timeout
+        while True:
+            state = page.state()
+            if condition(state):
+                return state
+            if state["status"]:
+                self.fail(f"the page shows a fault while waiting for {what}: {state['status']}")
+            if time.monotonic() > end:
+                self.fail(f"timed out after {timeout} s waiting for {what}; page state {state}")
+            time.sleep(every)
+
+    def wait_shot(self, page, condition, timeout, what):
+        """Takes screenshots until condition(shot) holds; that shot."""
+        end = time.monotonic() + timeout
+        while True:
+            shot = page.shot()
+            if condition(shot):
+                return shot
+            if time.monotonic() > end:
+                self.fail(f"timed out after {timeout} s waiting for {what}; page state {page.state()}")
+            time.sleep(0.2)
+
+    def wait_picture(self, page, reference, regions, timeout, what):
+        """Waits until every region of the canvas equals the reference's."""
+        try:
+            return self.wait_shot(page, lambda shot: all(shot.differing(reference, r) == 0 for r in regions),
+                                  timeout, what)
+        except AssertionError as e:
+            shot = page.shot()
+            counts = [shot.differing(reference, r) for r in regions]
+            raise AssertionError(f"{e}; {counts} pixels differ in the regions {regions}") from None
+
+    @contextlib.contextmanager
+    def keeping(self):
+        """Within a subTest: keeps the pages' state when it fails."""
+        try:
+            yield
+        except BaseException:
+            self.keep_failure()
+            raise
+
+    def keep_failure(self):
+        for i, page in enumerate(self.pages):
+            if page.driver is None:
+                continue
+            suffix = "" if i == 0 else f"-{i + 1}"
+            try:
+                page.driver.get_screenshot_as_file(os.path.join(self.work, f"failure{suffix}.png"))
+                with open(os.path.join(self.work, f"failure-canvas{suffix}.png"), "wb") as f:
+                    f.write(page.canvas().screenshot_as_png)
+            except Exception as e:
+                print(f"no failure screenshot of page {i + 1}: {e}")
+            with open(os.path.join(self.work, f"console{suffix}.txt"), "w") as f:
+                for entry in page.console():
+                    f.write(f"{entry.get('level', '')} {entry.get('message', '')}\n")
+        with open(os.path.join(self.work, "notes.txt"), "w") as f:
+            f.write("\n".join(self.notes) + "\n")
+        print(f"failure screenshots and the page's console are in {self.work}")
+
+    # Game set-ups through the screen, as a player makes them.
+    def start_game(self, page, kind1, kind2, bonus=False):
+        page.click(*kind_button(1, kind1))
+        page.click(*kind_button(2, kind2))
+        if bonus:
+            before = page.settle().pixel(*STRIP_POINT)
+            page.click(*STRIP_POINT)
+            now = page.settle().pixel(*STRIP_POINT)
+            self.assertNotEqual(now, before, "the strip did not light up: no strength bonus")
+        page.click(*TOP)
+
+
+class BrowserTest(PageTest):
+
+    def test_first_picture(self):
+        first = self.reference("first")
+        page = self.started(self.open())
+        state = page.state()
+        self.note(f"first picture {state['firstPicture']:.0f} ms after navigation start "
+                  f"({state['program']}, {state['threads']} engine threads)")
+        self.assertEqual(page.driver.title, "Lumovar")
+        self.assertEqual(page.script("return window.devicePixelRatio"), 1)
+        self.assertEqual(page.rect()[2:], [WIDTH, HEIGHT])
+        self.assertEqual(page.script("const c = document.getElementById('lumovar');"
+                                     "return [c.width, c.height]"), [WIDTH, HEIGHT])
+        shot = page.settle()
+        self.assertEqual((shot.width, shot.height), (WIDTH, HEIGHT))
+        self.assertEqual(shot.differing(first), 0, "the first picture differs from the native one")
+
+        # At a device pixel ratio of 2 every canvas pixel is a 2 x 2 block of
+        # its own colour, crisp, never smoothed; at 1.5 the canvas keeps one
+        # screen pixel to its pixel.
+        for scale, block in ((2, 2), (1.5, 1)):
+            with self.subTest(scale=scale), self.keeping():
+                page = self.started(self.open(scale=scale))
+                self.assertEqual(page.script("return window.devicePixelRatio"), scale)
+                self.assertEqual([round(v, 3) for v in page.rect()[2:]],
+                                 [round(WIDTH * block / scale, 3), round(HEIGHT * block / scale, 3)])
+                big = page.settle()
+                self.assertEqual((big.width, big.height), (block * WIDTH, block * HEIGHT))
+                wrong = []
+                for y in range(HEIGHT):
+                    for x in range(WIDTH):
+                        want = first.pixel(x, y)
+                        shown = {big.pixel(block * x + dx, block * y + dy)
+                                 for dx in range(block) for dy in range(block)}
+                        if shown != {want}:
+                            wrong.append((x, y, want, sorted(shown)))
+                self.assertEqual(len(wrong), 0, f"{len(wrong)} pixels not shown as {block} x {block} blocks "
+                                                f"of their colour, e.g. {wrong[:5]}")
+                page.close()
+
+    def test_hover_kinds_and_a_human_placement(self):
+        first, started = self.reference("first"), self.reference("started")
+        page = self.started(self.open())
+        self.assertEqual(page.settle().pixel(531, 412), GREEN)
+        page.move(*TOP)
+        shot = page.settle()
+        self.assertEqual(shot.pixel(531, 412), MAGENTA, "no hover mark on the top button")
+        page.move(*BOTTOM)
+        shot = page.settle()
+        self.assertEqual(shot.pixel(531, 452), MAGENTA, "no hover mark on the bottom button")
+        self.assertEqual(shot.pixel(531, 412), GREEN, "the top button's mark stayed")
+
+        # A press held on the canvas and let go outside it: the canvas keeps
+        # the pointer, so the game sees the release and the next press goes
+        # where it lands (here the strip, which lights up).
+        page.mouse("mouseMoved", *NEUTRAL)
+        page.mouse("mousePressed", *NEUTRAL, "left", 1)
+        page.mouse("mouseMoved", -40, 600, "left", 1)
+        page.mouse("mouseReleased", -40, 600, "left", 0)
+        before = page.settle()
+        self.assertEqual(before.pixel(*STRIP_POINT), GREEN)
+        page.click(*STRIP_POINT)
+        self.assertNotEqual(page.settle().pixel(*STRIP_POINT), GREEN,
+                            "a press on the strip after a release outside the canvas did not reach it")
+        page.click(*STRIP_POINT)
+        self.assertEqual(page.settle().differing(first, STRIP), 0, "the second press did not put the strip out")
+
+        # Player 2 the computer at level 1, then "ＧＡＭＥ": player 1 to move.
+        page.click(*kind_button(2, 2))
+        page.click(*TOP)
+        self.wait_picture(page, started, [MESSAGES, CAPTIONS], 10, "the started game's messages")
+        shot = page.settle()
+        self.assertEqual(shot.differing(started), 0, "the started game differs from the native picture")
+
+        # A press on an empty cell where nobody may place: only the
+        # instruction line changes.
+        page.move(*cell_point(ILLEGAL))
+        before = page.settle()
+        self.assertEqual(before.differing(started, MESSAGES), 0)
+        frames = page.state()["frames"]
+        page.click(*cell_point(ILLEGAL))
+        self.wait(page, lambda s: s["frames"] > frames, 10, "a picture after the illegal press")
+        after = page.settle()
+        self.assertGreater(after.differing(before, LINE1), 0, "the instruction line did not change")
+        self.assertEqual(after.differing_outside(before, LINE1), 0, "an illegal press changed more than its line")
+
+        # The opening at cell 102: the panel is player 1's, the counters move,
+        # and the computer answers until player 1 is to move again. Its answer
+        # may turn the panel, so the cell's colour is taken from every picture.
+        empty = started.pixel(*cell_point(OPENING))
+        page.script(WATCH_PIXEL, *cell_point(OPENING))
+        page.click(*cell_point(OPENING))
+        self.wait_shot(page, lambda shot: shot.differing(started, COUNTER1) > 0, 10, "player 1's counter to change")
+        shot = self.wait_picture(page, started, [LINE0, LINE1], 20, "player 1 to move again")
+        colours = [tuple(c) for c in page.script("return window.lumovarPixels")]
+        self.note(f"cell {OPENING} in the pictures after the press: {colours}")
+        self.assertTrue(colours and colours[0] == BLUE, f"cell {OPENING} was not player 1's first: {colours}")
+        self.assertNotEqual(shot.pixel(*cell_point(OPENING)), empty)
+        for name, region in (("player 1's", COUNTER1), ("player 2's", COUNTER2), ("the empty cells'", REST)):
+            self.assertGreater(shot.differing(started, region), 0, f"{name} counter did not change")
+
+    def test_end_prompt_and_playing_again(self):
+        first, prompt = self.reference("first"), self.reference("prompt")
+        page = self.started(self.open())
+        page.settle()
+        frames = page.state()["frames"]
+        # Beside the canvas the right button is the browser's.
+        page.right_click(-60, 100)
+        time.sleep(0.5)
+        self.assertEqual(page.state()["frames"], frames, "a right press beside the canvas reached the game")
+        page.right_click(*NEUTRAL)
+        self.wait_picture(page, prompt, [WHOLE], 10, "Ｅ Ｎ Ｄ？ after a right press in setup")
+        # "Ｙ Ｅ Ｓ" with a finger's tap, which comes with no move before it.
+        page.tap(*TOP)
+        self.wait(page, lambda s: s["ended"], 10, "the notice that the game has ended")
+        self.assertIsNone(page.script("return document.getElementById('lumovar')"), "the canvas is still there")
+        link = page.driver.find_element(By.CSS_SELECTOR, "#ended a")
+        self.assertTrue(link.is_displayed())
+        self.note(f"ended: {page.driver.find_element(By.ID, 'ended').text!r}")
+        link.click()
+        self.started(page)
+        self.assertFalse(page.state()["ended"])
+        self.assertEqual(page.settle().differing(first), 0, "the game started again differs from the first picture")
+
+    def play_to_the_end(self, page, kind1, kind2, bonus=False, timeout=150):
+        over = self.reference("over")
+        begun = time.monotonic()
+        self.start_game(page, kind1, kind2, bonus)
+        self.wait_picture(page, over, [LINE0], timeout, "END GAME !!")
+        self.wait_picture(page, over, [LINE2], 5, "NEW GAME ?")
+        self.note(f"the game took {time.monotonic() - begun:.1f} s, {page.state()['frames']} pictures")
+
+    def test_computers_play_to_the_end(self):
+        page = self.started(self.open())
+        self.play_to_the_end(page, 1, 1)
+        self.assertEqual(page.state()["cursor"], "default")
+
+    def cursors(self, page):
+        return page.script("return window.lumovarCursors")
+
+    def test_cursors_of_a_computer_game(self):
+        prompt = self.reference("prompt")
+        page = self.started(self.open())
+        page.script(WATCH_CURSOR)
+        self.start_game(page, 6, 6, bonus=True)
+        self.wait(page, lambda s: [c["cursor"] for c in self.cursors(page)].count("wait") >= 4, 30,
+                  "four searches")
+        # A right press during the game: the prompt, under the arrow, holds it.
+        page.right_click(*NEUTRAL)
+        self.wait_picture(page, prompt, [MESSAGES, CAPTIONS], 10, "Ｅ Ｎ Ｄ？ during the game")
+        held = len(self.cursors(page))
+        state = page.state()
+        self.assertEqual(state["cursor"], "default", "no arrow over the prompt")
+        time.sleep(1)
+        self.assertEqual(page.state()["frames"], state["frames"], "the game went on under the prompt")
+        # " Ｎ  Ｏ ": the game goes on where it was, to its end.
+        page.click(*BOTTOM)
+        over = self.reference("over")
+        self.wait_picture(page, over, [LINE0], 150, "END GAME !!")
+        self.wait_picture(page, over, [LINE2], 5, "NEW GAME ?")
+        cursors = self.cursors(page)
+        values = [c["cursor"] for c in cursors]
+        self.note(f"{len(values)} cursor changes; before the prompt {values[:9]}..., "
+                  f"around it {values[held - 3:held + 3]}, last {values[-3:]}")
+        thinking = [b["at"] - a["at"] for a, b in zip(cursors, cursors[1:]) if a["cursor"] == "wait"]
+        thinking.sort()
+        self.note(f"hourglass shown {len(thinking)} times, {thinking[0]:.0f} to {thinking[-1]:.0f} ms, "
+                  f"median {thinking[len(thinking) // 2]:.0f} ms")
+        # Outside the prompt each search shows the hourglass, its placement's
+        # turning the arrow with a small hourglass, and the arrow follows.
+        follows = {"default": "wait", "wait": "progress", "progress": "default"}
+        for part in (values[:held - 1], values[held + 1:]):
+            for a, b in zip(part, part[1:]):
+                self.assertEqual(b, follows.get(a), f"{a} then {b} in {values}")
+        self.assertEqual(values[0], "wait")
+        self.assertEqual(values[-1], "default")
+        self.assertIn("progress", values[held:], "the game did not go on after “ Ｎ  Ｏ ”")
+
+    def test_main_thread_stays_free(self):
+        page = self.started(self.open())
+        state = page.state()
+        self.note(f"isolated: {state['isolated']}, program {state['program']}, engine threads {state['threads']}, "
+                  f"first picture at {state['firstPicture']:.0f} ms")
+        self.assertTrue(state["isolated"])
+        self.assertEqual(state["program"], "lumovar-web-threads")
+        self.assertGreater(int(state["threads"]), 1)
+        self.assertIsNone(page.script("return window.lumovarLongTasksError || null"))
+        begun = page.script("return performance.now()")
+        self.play_to_the_end(page, 6, 6, bonus=True)
+        finished = page.script("return performance.now()")
+        tasks = page.script("return window.lumovarLongTasks")
+        for t in tasks:
+            self.note(f"long task at {t['start']:.0f} ms: {t['duration']:.0f} ms ({t['name']})")
+        self.note(f"{len(tasks)} long tasks on the main thread; the game ran from {begun:.0f} to {finished:.0f} ms")
+        # The watch itself sees a long task of the page's own (one that
+        # WebDriver runs directly is not reported).
+        page.script("setTimeout(() => { const end = performance.now() + 120; while (performance.now() < end); })")
+        self.wait(page, lambda s: any(t["start"] >= finished and t["duration"] >= 100
+                                      for t in page.script("return window.lumovarLongTasks")),
+                  10, "the observer to see a task of 120 ms")
+        during = [t for t in tasks if t["start"] + t["duration"] >= begun and t["start"] <= finished]
+        self.assertEqual(during, [], "tasks longer than 50 ms on the main thread during the game")
+
+    def test_without_isolation(self):
+        page = self.started(self.open(isolation=False))
+        state = page.state()
+        self.note(f"isolated: {state['isolated']}, program {state['program']}, engine threads {state['threads']}")
+        self.assertFalse(state["isolated"])
+        self.assertEqual(page.script("return document.body.dataset.isolated"), "false")
+        self.assertEqual(state["program"], "lumovar-web")
+        self.assertEqual(state["threads"], "1")
+        self.play_to_the_end(page, 1, 2)
+
+    def test_missing_files(self):
+        # The file taken away, and whether the page is isolated (which
+        # program it loads).
+        for missing, isolation in (("cell-font.ttf", True), ("cell-font.ttf", False),
+                                   ("lumovar-web-threads.wasm", True), ("lumovar-web.wasm", False),
+                                   ("lumovar-web-threads.js", True), ("lumovar-web-threads.worker.js", True)):
+            with self.subTest(missing=missing, isolation=isolation), self.keeping():
+                folder = os.path.join(self.work, "without-" + missing)
+                shutil.rmtree(folder, ignore_errors=True)
+                shutil.copytree(PAGE, folder)
+                os.remove(os.path.join(folder, missing))
+                page = self.open(folder, isolation)
+                state = self.wait(page, lambda s: s["status"], 30, "a fault on the page")
+                time.sleep(0.5)  # any later message would replace it
+                state = page.state()
+                text = state["status"]
+                self.note(f"without {missing}: {text!r}")
+                self.assertIn(missing, text)
+                self.assertIn("could not be loaded", text, "a missing file is not reported as such")
+                self.assertNotIn("\n", text)
+                self.assertEqual(page.script("return document.getElementById('status').children.length"), 0,
+                                 "the fault is not plain text")
+                self.assertTrue(page.driver.find_element(By.ID, "status").is_displayed())
+                self.assertFalse(page.canvas().is_displayed(), "an empty canvas is shown beside the fault")
+                self.assertEqual(state["frames"], 0)
+                page.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
