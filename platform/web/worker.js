@@ -76,27 +76,45 @@ function dispatch(event) {
   schedule();
 }
 
+const here = (name) => new URL(name, self.location.href).href;
+
+// The bytes of one of the page's files; a failure names the file.
+async function load(file, what) {
+  try {
+    const response = await fetch(here(file));
+    if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
+    return new Uint8Array(await response.arrayBuffer());
+  } catch (e) {
+    throw new Error(`${what} (${file}) could not be loaded: ${e.message}.`);
+  }
+}
+
 async function start(threads) {
   const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
-  const here = (name) => new URL(name, self.location.href).href;
   try {
     importScripts(here(program + '.js'));
   } catch (e) {
     fault(`the game's code (${program}.js) could not be loaded.`);
     return;
   }
-  let font;
+  // The font, the program's code and, for the engine's threads, their
+  // script are fetched here first, so that a missing file is told as such:
+  // not as code that does not compile, nor as a bare event from a thread.
+  let font, wasm;
   try {
-    const response = await fetch(here(FONT));
-    if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
-    font = new Uint8Array(await response.arrayBuffer());
+    [font, wasm] = await Promise.all([
+      load(FONT, "the game's font"),
+      load(program + '.wasm', "the game's code"),
+      threads ? load(program + '.worker.js', "the game's code") : null,
+    ]);
   } catch (e) {
-    fault(`the game's font (${FONT}) could not be loaded: ${e.message}.`);
+    fault(e.message);
     return;
   }
   let aborted = false;
   try {
     game = await LumovarModule({
+      wasmBinary: wasm,
       locateFile: (name) => here(name),
       mainScriptUrlOrBlob: here(program + '.js'),
       print: (text) => console.log(text),
