@@ -1,11 +1,15 @@
 """The web page's figures in headless Chromium: the size of its files, the
-time from navigation to its first picture, and the computer's level-10 move
-times in a whole game (both players level 5 with the strength bonus), with
-the isolation headers, without them on a first load, and without them once
-the service worker controls the page. Prints figures; asserts nothing."""
+time from navigation to its first picture, the bench's searches in a worker
+of an isolated page (lumovar-cli bench, as the game's engine runs there), and
+the computer's level-10 move times in a whole game (both players level 5 with
+the strength bonus), with the isolation headers, without them on a first
+load, and without them once the service worker controls the page. Prints
+figures; asserts nothing."""
 import argparse
 import gzip
 import os
+import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -101,6 +105,40 @@ def first_pictures(page, loads):
     return times
 
 
+def page_bench(cli_dir, harness, seconds):
+    """lumovar-cli bench in a worker of an isolated page: its lines."""
+    with tempfile.TemporaryDirectory() as folder:
+        for name in ("lumovar-cli-worker.js", "lumovar-cli-worker.wasm", "lumovar-cli-worker.worker.js"):
+            shutil.copy(os.path.join(cli_dir, name), folder)
+        for name in ("bench.html", "bench-worker.js"):
+            shutil.copy(os.path.join(harness, name), folder)
+        shutil.copy(os.path.join(harness, "bench.html"), os.path.join(folder, "index.html"))
+        server = Server(folder)
+        try:
+            with tempfile.TemporaryDirectory() as profile:
+                driver = browser(profile)
+                try:
+                    driver.get(server.url + "bench.html")
+                    wait_for(driver, "return document.getElementById('status').textContent != 'running'", seconds)
+                    return (driver.execute_script("return document.getElementById('status').textContent"),
+                            driver.execute_script("return self.crossOriginIsolated"),
+                            driver.execute_script("return navigator.hardwareConcurrency"),
+                            driver.execute_script("return document.getElementById('out').textContent").splitlines())
+                finally:
+                    driver.quit()
+        finally:
+            server.close()
+
+
+def report_page_bench(status, isolated, cores, lines):
+    level10 = [float(m.group(1)) for line in lines
+               if " level 10," in line and (m := re.search(r"([0-9.]+) ms$", line))]
+    summary = [line for line in lines if re.match(r"(nodes|time|nodes/second|worst|median):", line)]
+    print(f"bench in an isolated page's worker ({status}; isolated {str(isolated).lower()}, "
+          f"{cores} cores, the engine's default threads): {len(level10)} level-10 searches, worst "
+          f"{max(level10, default=0):.1f} ms, {sum(t > 250 for t in level10)} over 250 ms; " + "; ".join(summary))
+
+
 def click(driver, point):
     driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": point[0], "y": point[1]})
     for kind in ("mousePressed", "mouseReleased"):
@@ -155,6 +193,7 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--loads", type=int, default=5)
     parser.add_argument("--game-seconds", type=int, default=300)
+    parser.add_argument("--cli", help="the folder of lumovar-cli-worker.js (the threaded web build's tools/)")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.page, "index.html")):
         sys.exit(f"web-bench: no page in {args.page}; build it with ./scripts/package-web.sh")
@@ -167,6 +206,9 @@ def main():
     print("first picture after navigation (isolated, HTTP cache off): " +
           ", ".join(f"{t:.0f}" for t in times) + " ms" +
           (f"; median {statistics.median(shown):.0f} ms, worst {max(shown):.0f} ms" if shown else ""))
+
+    if args.cli:
+        report_page_bench(*page_bench(args.cli, os.path.join(HERE, "..", "tools", "web-bench"), 600))
 
     with tempfile.TemporaryDirectory() as profile:
         server = Server(args.page)

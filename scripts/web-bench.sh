@@ -4,7 +4,8 @@
 #   - lumovar-cli bench --threads 1, native against wasm under node: time,
 #     nodes per second and their ratio, RUNS times each, alternating;
 #   - in headless Chromium (scripts/web-bench.py): the page's files, raw and
-#     compressed; the time from navigation to the first picture; level-10
+#     compressed; the time from navigation to the first picture; the bench's
+#     searches in a worker of an isolated page, with threads; level-10
 #     move times in a computer game with the bonus, with and without the
 #     isolation headers, and under the service worker.
 # Needs ./scripts/package-web.sh first (and the native build's lumovar-cli).
@@ -36,4 +37,8 @@ n=$(median "${native_ms[@]}")
 w=$(median "${web_ms[@]}")
 awk -v n="$n" -v w="$w" 'BEGIN { printf "bench --threads 1, medians: native %s ms, wasm %s ms, wasm/native %.2f\n", n, w, w / n }'
 
-/usr/bin/python3 scripts/web-bench.py --page "$page"
+# lumovar-cli for a page's worker, to time the bench's searches where the
+# game's engine runs.
+export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+cmake --build build-web/threads --target lumovar-cli-worker -j"$(nproc)" >/dev/null
+/usr/bin/python3 scripts/web-bench.py --page "$page" --cli build-web/threads/tools
