@@ -124,7 +124,7 @@ int FastEngine::SolveNode(const Position& p, int side, int passed, int alpha, in
   Cell bestMove = kNoCell;
   int searched = 0;
   const auto visit = [&](const Position& q, Cell cell, const CellSet* replies,
-                         std::uint64_t childKey) {
+                         std::uint64_t childKey) LUMOVAR_WASM_INLINE {
     int v;
     if (q.count[0] + q.count[1] >= kOnBoardCells) {
       v = sign * (q.count[0] - q.count[1]);

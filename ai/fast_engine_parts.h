@@ -13,6 +13,16 @@
 #include "ai/fast_engine.h"
 #include "ai/weights.h"
 
+// On the lambda that a node's loop calls from more than one place: inlined
+// into the node on WebAssembly, where clang kept it a call and the node's
+// locals that it shares then lived in memory. Other builds inline as their
+// compiler sees fit.
+#if defined(__wasm__)
+#define LUMOVAR_WASM_INLINE __attribute__((always_inline))
+#else
+#define LUMOVAR_WASM_INLINE
+#endif
+
 namespace lumovar {
 namespace fast {
 

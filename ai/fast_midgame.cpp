@@ -61,7 +61,7 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   // Searches one child; true when it settles the node.
   Cell bestMove = kNoCell;
   int searched = 0;
-  const auto visit = [&](const Position& q, Cell cell) {
+  const auto visit = [&](const Position& q, Cell cell) LUMOVAR_WASM_INLINE {
     int v = TerminalScore(q, 0);
     if (v != kNotTerminal) {
       v *= sign;
@@ -151,7 +151,7 @@ int FastEngine::SearchLeaves(const Position& p, int side, int passed,
   Position child;
   // Scores one child; true when it settles the node. Its panels are only
   // put together when a score needs them.
-  const auto visit = [&](Cell cell) {
+  const auto visit = [&](Cell cell) LUMOVAR_WASM_INLINE {
     const bits::Turned t = bits::FlipsCounted(cell, own, opp);
     if (t.count == 0) return false;
     if (!moved) {
