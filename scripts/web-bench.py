@@ -11,64 +11,26 @@ import os
 import re
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOP = (620, 412)  # the top command button
-STRIP = (764, 100)  # the strength switch
-
-
-def kind_button(player, kind):
-    return (553 + 25 * kind + 4, 317 + 28 * (player - 1) + 6)
-
-
-def find(name, setting):
-    path = os.environ.get(setting) or next(
-        (os.path.join(d, name) for d in os.environ.get("PATH", "").split(os.pathsep)
-         if os.access(os.path.join(d, name), os.X_OK)), None)
-    if not path:
-        sys.exit(f"web-bench: no {name} on PATH (or set {setting})")
-    return path
-
-
-class Server:
-    def __init__(self, page, *flags):
-        self.process = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "serve-web.py"), "--dir", page, "--quiet", *flags, "0"],
-            stdout=subprocess.PIPE, text=True)
-        self.url = self.process.stdout.readline().strip()
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait()
+# The browser tests' helpers: the server, the browser, the canvas's buttons;
+# no __pycache__ is left beside them.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(HERE, "..", "platform", "web", "tests"))
+from pagetest import (STRIP_POINT, TOP, Server, canvas_rect, cdp_click, chrome, find,
+                      kind_button, need_page, poll)
 
 
 def browser(profile):
-    options = webdriver.ChromeOptions()
-    options.binary_location = find("chromium", "CHROMIUM")
-    for flag in ["--headless=new", "--force-device-scale-factor=1", "--disable-gpu", "--disable-quic",
-                 "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=900,700", "--user-data-dir=" + profile]:
-        options.add_argument(flag)
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
-    return webdriver.Chrome(service=Service(find("chromedriver", "CHROMEDRIVER")), options=options)
+    return chrome(profile, chromium=find("chromium", "CHROMIUM"), chromedriver=find("chromedriver", "CHROMEDRIVER"))
 
 
 def wait_for(driver, script, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = driver.execute_script(script)
-        if value:
-            return value
-        time.sleep(0.05)
-    return None
+    value, held = poll(lambda: driver.execute_script(script), bool, seconds, 0.05)
+    return value if held else None
 
 
 def sizes(page):
@@ -82,7 +44,7 @@ def sizes(page):
 
 
 def first_pictures(page, loads):
-    server = Server(page)
+    server = Server(page, "--quiet")
     times = []
     try:
         with tempfile.TemporaryDirectory() as profile:
@@ -113,7 +75,7 @@ def page_bench(cli_dir, harness, seconds):
         for name in ("bench.html", "bench-worker.js"):
             shutil.copy(os.path.join(harness, name), folder)
         shutil.copy(os.path.join(harness, "bench.html"), os.path.join(folder, "index.html"))
-        server = Server(folder)
+        server = Server(folder, "--quiet")
         try:
             with tempfile.TemporaryDirectory() as profile:
                 driver = browser(profile)
@@ -139,13 +101,6 @@ def report_page_bench(status, isolated, cores, lines):
           f"{max(level10, default=0):.1f} ms, {sum(t > 250 for t in level10)} over 250 ms; " + "; ".join(summary))
 
 
-def click(driver, point):
-    driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": point[0], "y": point[1]})
-    for kind in ("mousePressed", "mouseReleased"):
-        driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": kind, "x": point[0], "y": point[1],
-                                                            "button": "left", "clickCount": 1})
-
-
 def level10_game(driver, limit):
     """Plays one game of level 10 against level 10; the move times and the
     longest task of the page's own thread."""
@@ -155,13 +110,12 @@ def level10_game(driver, limit):
     # Place the canvas's top-left corner at the viewport's for the clicks.
     driver.execute_script("const r = document.getElementById('lumovar').getBoundingClientRect();"
                           "window.scrollTo(r.left + scrollX, r.top + scrollY);")
-    origin = driver.execute_script("const r = document.getElementById('lumovar').getBoundingClientRect();"
-                                   "return [r.left, r.top];")
+    origin = canvas_rect(driver)[:2]
     at = lambda p: (p[0] + origin[0], p[1] + origin[1])
     for player in (1, 2):
-        click(driver, at(kind_button(player, 6)))
-    click(driver, at(STRIP))
-    click(driver, at(TOP))
+        cdp_click(driver, *at(kind_button(player, 6)))
+    cdp_click(driver, *at(STRIP_POINT))
+    cdp_click(driver, *at(TOP))
     count = "return performance.getEntriesByName('lumovar-computer-move').length"
     seen, quiet, end = 0, time.monotonic(), time.monotonic() + limit
     while time.monotonic() < end:
@@ -195,8 +149,12 @@ def main():
     parser.add_argument("--game-seconds", type=int, default=300)
     parser.add_argument("--cli", help="the folder of lumovar-cli-worker.js (the threaded web build's tools/)")
     args = parser.parse_args()
-    if not os.path.isfile(os.path.join(args.page, "index.html")):
-        sys.exit(f"web-bench: no page in {args.page}; build it with ./scripts/package-web.sh")
+    try:
+        need_page(args.page)
+        for name, setting in (("chromium", "CHROMIUM"), ("chromedriver", "CHROMEDRIVER")):
+            find(name, setting)
+    except AssertionError as e:
+        sys.exit(f"web-bench: {e}")
 
     raw, packed = sizes(args.page)
     print(f"page files: {raw} bytes, {packed} bytes with gzip -9 file by file")
@@ -211,7 +169,7 @@ def main():
         report_page_bench(*page_bench(args.cli, os.path.join(HERE, "..", "tools", "web-bench"), 600))
 
     with tempfile.TemporaryDirectory() as profile:
-        server = Server(args.page)
+        server = Server(args.page, "--quiet")
         driver = browser(profile)
         try:
             driver.get(server.url)
@@ -220,7 +178,7 @@ def main():
             driver.quit()
             server.close()
     with tempfile.TemporaryDirectory() as profile:
-        server = Server(args.page, "--no-isolation")
+        server = Server(args.page, "--quiet", "--no-isolation")
         driver = browser(profile)
         try:
             driver.get(server.url)

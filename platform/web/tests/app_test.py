@@ -25,23 +25,13 @@ import sys
 import tempfile
 import time
 import unittest
-import zlib
 from urllib.parse import urljoin, urlsplit
 
-from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
-from selenium.webdriver.chrome.service import Service
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SERVE = os.path.normpath(os.path.join(HERE, "..", "..", "..", "scripts", "serve-web.py"))
-
-TOP = (620, 412)  # the top command button: "ＧＡＭＥ" in setup
-
-
-def kind_button(player, kind):
-    """Player 1 or 2's kind button: 0 a human, 1-6 the computer at level 0-5."""
-    return (553 + 25 * kind + 4, 317 + 28 * (player - 1) + 6)
-
+# pagetest is imported from the source tree: no __pycache__ is left there.
+sys.dont_write_bytecode = True
+from pagetest import TOP, Server, canvas_rect, cdp_click, chrome, find, kind_button, load_png, need_page, poll
 
 # The message lines of a finished game, "END GAME !!" and "NEW GAME ?", as
 # the native game draws them (regions of game/tests/e2e_test.sh).
@@ -50,92 +40,10 @@ END_LINES = [(540, 272, 192, 32), (540, 336, 192, 32)]
 GAME_SECONDS = 120
 
 
-def find(name, setting):
-    path = os.environ.get(setting) or shutil.which(name)
-    if not path:
-        raise AssertionError(f"no {name} on PATH (or set {setting}): ./scripts/deps.sh test installs it")
-    return path
-
-
-def read_png(path):
-    """Width, height and rows of RGB bytes of an 8-bit RGB or RGBA PNG without
-    interlacing, as the reference maker writes it."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError(f"{path}: not a PNG")
-    pos, idat, head = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            head = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-    width, height, depth, colour, _, _, interlace = head
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"{path}: depth {depth}, colour type {colour}, interlace {interlace}")
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line) if channels == 3 else
-                    bytes(v for x in range(width) for v in line[x * 4:x * 4 + 3]))
-        previous = line
-    return width, height, rows
-
-
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
     return struct.unpack(">II", head[16:24]) if head[12:16] == b"IHDR" else None
-
-
-def region(rows, x, y, w, h):
-    return b"".join(rows[y + j][x * 3:(x + w) * 3] for j in range(h))
-
-
-class Server:
-    """scripts/serve-web.py on a free port; its request log goes to a file."""
-
-    def __init__(self, page, log, *flags):
-        self.log = log
-        with open(log, "w") as err:
-            self.process = subprocess.Popen([sys.executable, SERVE, "--dir", page, *flags, "0"],
-                                            stdout=subprocess.PIPE, stderr=err, text=True)
-        self.url = self.process.stdout.readline().strip()
-        if not self.url:
-            self.process.wait()
-            with open(log) as f:
-                raise RuntimeError(f"serve-web.py did not start: {f.read()}")
-
-    def paths(self):
-        with open(self.log) as f:
-            return re.findall(r'"[A-Z]+ (\S+) HTTP/[0-9.]+"', f.read())
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait()
-        self.process.stdout.close()
 
 
 # For the end of a game: the number of pixels in each region that differ from
@@ -174,9 +82,7 @@ class AppTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.page = os.environ.get("LUMOVAR_WEB_PAGE", "")
-        if not os.path.isfile(os.path.join(cls.page, "index.html")) or \
-                not os.path.isfile(os.path.join(cls.page, "sw.js")):
-            raise AssertionError(f"no web page in '{cls.page}': build it with ./scripts/package-web.sh")
+        need_page(cls.page, "sw.js")
         cls.chromium = find("chromium", "LUMOVAR_CHROMIUM")
         cls.chromedriver = find("chromedriver", "LUMOVAR_CHROMEDRIVER")
         maker = os.environ.get("LUMOVAR_E2E_REFERENCE", "")
@@ -184,8 +90,8 @@ class AppTest(unittest.TestCase):
         if not os.access(maker, os.X_OK) or subprocess.run([maker, cls.pictures]).returncode != 0:
             raise AssertionError(f"no reference pictures from '{maker}' (LUMOVAR_E2E_REFERENCE): "
                                  "build it with cmake --build build --target lumovar_e2e_reference")
-        _, _, rows = read_png(os.path.join(cls.pictures, "over.png"))
-        cls.end_lines = [[x, y, w, h, base64.b64encode(region(rows, x, y, w, h)).decode()]
+        over = load_png(os.path.join(cls.pictures, "over.png"))
+        cls.end_lines = [[x, y, w, h, base64.b64encode(over.rgb_of((w, h, x, y))).decode()]
                          for x, y, w, h in END_LINES]
 
     @classmethod
@@ -219,25 +125,17 @@ class AppTest(unittest.TestCase):
     # The browser, the server and the page.
 
     def serve(self, *flags, page=None):
-        server = Server(page or self.page, os.path.join(self.work, f"server-{len(self.servers)}.log"), *flags)
+        server = Server(page or self.page, *flags, log=os.path.join(self.work, f"server-{len(self.servers)}.log"))
         self.servers.append(server)
         return server
 
     def browser(self):
-        options = webdriver.ChromeOptions()
-        options.binary_location = self.chromium
-        for flag in ["--headless=new", "--force-device-scale-factor=1", "--disable-gpu", "--disable-quic",
-                     "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--window-size=900,700",
-                     "--user-data-dir=" + os.path.join(self.work, "profile"),
-                     # Every request of the browser, its workers' and service
-                     # workers' too, which the page's own log leaves out.
-                     "--log-net-log=" + self.netlog]:
-            options.add_argument(flag)
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(self.chromedriver), options=options)
+        self.driver = chrome(os.path.join(self.work, "profile"), window="900,700",
+                             # Every request of the browser, its workers' and
+                             # service workers' too, which the page's own log
+                             # leaves out.
+                             flags=["--log-net-log=" + self.netlog],
+                             chromium=self.chromium, chromedriver=self.chromedriver)
         self.driver.set_script_timeout(30)
         return self.driver
 
@@ -261,15 +159,11 @@ class AppTest(unittest.TestCase):
     def wait(self, what, condition, seconds=30):
         """Polls condition(state) until it holds; fails with the page's state
         and console otherwise."""
-        end = time.monotonic() + seconds
-        while True:
-            state = self.state()
-            if condition(state):
-                return state
-            if time.monotonic() > end:
-                self.fail(f"timed out after {seconds} s waiting for {what}; page: {state}; "
-                          f"console: {self.console()}{self.screenshot()}")
-            time.sleep(0.1)
+        state, held = poll(self.state, condition, seconds, 0.1)
+        if not held:
+            self.fail(f"timed out after {seconds} s waiting for {what}; page: {state}; "
+                      f"console: {self.console()}{self.screenshot()}")
+        return state
 
     def load(self, url, what="the first picture"):
         self.driver.get(url)
@@ -294,13 +188,8 @@ class AppTest(unittest.TestCase):
         server.close()
 
     def click(self, point):
-        left, top = self.driver.execute_script(
-            "const r = document.getElementById('lumovar').getBoundingClientRect(); return [r.left, r.top];")
-        x, y = point[0] + left, point[1] + top
-        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y})
-        for kind in ("mousePressed", "mouseReleased"):
-            self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
-                "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+        left, top = canvas_rect(self.driver)[:2]
+        cdp_click(self.driver, point[0] + left, point[1] + top)
 
     def start_computer_game(self):
         for player in (1, 2):
@@ -311,15 +200,10 @@ class AppTest(unittest.TestCase):
         """Two level-0 computers play a whole game: it ends with the native
         game's last message lines, after computer moves, under the arrow."""
         self.start_computer_game()
-        end = time.monotonic() + GAME_SECONDS
-        differing = None
-        while time.monotonic() < end:
-            differing = self.driver.execute_script(DIFFERING, self.end_lines)
-            if differing is None:
-                self.fail(f"the canvas is gone during the game; page: {self.state()}")
-            if differing == [0, 0]:
-                break
-            time.sleep(0.25)
+        differing, _ = poll(lambda: self.driver.execute_script(DIFFERING, self.end_lines),
+                            lambda d: d is None or d == [0, 0], GAME_SECONDS, 0.25)
+        if differing is None:
+            self.fail(f"the canvas is gone during the game; page: {self.state()}")
         state = self.state()
         if differing != [0, 0]:
             self.fail(f"the game did not end in {GAME_SECONDS} s (pixels differing from the finished game's "
@@ -469,9 +353,7 @@ class AppTest(unittest.TestCase):
         with open(os.path.join(copy, "page.js"), "a") as f:
             f.write(marker)
         self.load(server.url, "the first picture after the new version")
-        end = time.monotonic() + 20
-        while self.caches() != ["lumovar-" + new] and time.monotonic() < end:
-            time.sleep(0.2)
+        poll(self.caches, lambda names: names == ["lumovar-" + new], 20, 0.2)
         taken = self.controlled_by_active()
         if not taken:
             # Taken over on the next navigation, then.

@@ -9,8 +9,8 @@ Environment (browser.cmake sets it):
   LUMOVAR_BROWSER_WORK   this test's folder: reference pictures, and a
                          screenshot, the page's console and what the test saw
                          when it fails
-  LUMOVAR_CHROMIUM, LUMOVAR_CHROMEDRIVER   default /usr/bin/chromium and
-                         /usr/bin/chromedriver (Debian's packages)
+  LUMOVAR_CHROMIUM, LUMOVAR_CHROMEDRIVER   default chromium and chromedriver
+                         on PATH (Debian's packages)
 
 One case: python3 browser_test.py BrowserTest.test_first_picture
 """
@@ -19,32 +19,27 @@ import functools
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import zlib
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 
+# pagetest is imported from the source tree: no __pycache__ is left there.
+sys.dont_write_bytecode = True
+from pagetest import (HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, Server, canvas_rect, cdp_mouse, chrome,
+                      decode_png, kind_button, load_png, need_page, poll)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-SERVER = os.path.join(HERE, "..", "..", "..", "scripts", "serve-web.py")
 PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(HERE, "..", "..", "..", "build-web", "lumovar-web"))
 REFERENCE = os.environ.get("LUMOVAR_E2E_REFERENCE", "")
 WORK = os.environ.get("LUMOVAR_BROWSER_WORK") or tempfile.mkdtemp(prefix="lumovar-browser-")
-CHROMIUM = os.environ.get("LUMOVAR_CHROMIUM", "/usr/bin/chromium")
-CHROMEDRIVER = os.environ.get("LUMOVAR_CHROMEDRIVER", "/usr/bin/chromedriver")
-
-WIDTH, HEIGHT = 768, 512
 
 # Regions as width, height, left, top: those the desktop end-to-end test
-# compares.
-WHOLE = (768, 512, 0, 0)
+# compares (and WHOLE).
 MESSAGES = (216, 116, 528, 260)
 CAPTIONS = (192, 64, 544, 400)
 COUNTER1 = (104, 48, 608, 40)
@@ -55,10 +50,8 @@ LINE1 = (192, 32, 540, 304)
 LINE2 = (192, 32, 540, 336)
 STRIP = (6, 512, 762, 0)
 
-TOP = (620, 412)
 BOTTOM = (620, 452)
 NEUTRAL = (100, 500)  # below the board, away from every button
-STRIP_POINT = (764, 100)
 
 # The palette's colours that single pixels are checked against.
 GREEN = (0, 82, 0)
@@ -69,113 +62,10 @@ OPENING = 102  # legal for player 1 at the start
 ILLEGAL = 9  # empty, and nobody may place there at the start
 
 
-def kind_button(player, kind):
-    return (553 + 25 * kind + 4, 317 + 28 * (player - 1) + 6)
-
-
 def cell_point(cell):
     x = 26 * (cell % 19) + 22
     y = 39 * (cell // 19) + 22
     return (x, y + 26) if cell & 1 else (x, y + 13)
-
-
-# ---- Pictures ----
-
-class Picture:
-    """RGB pixels, three bytes each, row by row."""
-
-    def __init__(self, width, height, rgb):
-        self.width, self.height, self.rgb = width, height, rgb
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.width + x)
-        return tuple(self.rgb[i:i + 3])
-
-    def differing(self, other, region=WHOLE):
-        """Pixels that differ from other's in region."""
-        w, h, left, top = region
-        count = 0
-        for y in range(top, top + h):
-            a = 3 * (y * self.width + left)
-            b = 3 * (y * other.width + left)
-            mine, theirs = self.rgb[a:a + 3 * w], other.rgb[b:b + 3 * w]
-            if mine != theirs:
-                count += sum(mine[i:i + 3] != theirs[i:i + 3] for i in range(0, 3 * w, 3))
-        return count
-
-    def differing_outside(self, other, hole):
-        """Pixels that differ from other's anywhere but in hole."""
-        w, h, left, top = hole
-        return (self.differing(other, (WIDTH, top, 0, 0)) +
-                self.differing(other, (left, h, 0, top)) +
-                self.differing(other, (WIDTH - left - w, h, left + w, top)) +
-                self.differing(other, (WIDTH, HEIGHT - top - h, 0, top + h)))
-
-
-def _paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
-def decode_png(data):
-    """An 8-bit RGB or RGBA PNG, as Chromium and the reference maker write
-    them, without a library the tests would have to depend on."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    pos, chunks, header = 8, [], None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            chunks.append(body)
-        elif kind == b"IEND":
-            break
-    width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
-        raise ValueError(f"unsupported PNG: depth {depth}, colour type {colour}, interlace {interlace}")
-    bpp = 3 if colour == 2 else 4
-    stride = width * bpp
-    raw = zlib.decompress(b"".join(chunks))
-    prev = bytearray(stride)
-    rgb = bytearray()
-    for y in range(height):
-        start = y * (stride + 1)
-        kind = raw[start]
-        row = bytearray(raw[start + 1:start + 1 + stride])
-        if kind == 1:
-            for i in range(bpp, stride):
-                row[i] = (row[i] + row[i - bpp]) & 255
-        elif kind == 2:
-            row = bytearray((a + b) & 255 for a, b in zip(row, prev))
-        elif kind == 3:
-            for i in range(stride):
-                left = row[i - bpp] if i >= bpp else 0
-                row[i] = (row[i] + ((left + prev[i]) >> 1)) & 255
-        elif kind == 4:
-            for i in range(stride):
-                if i >= bpp:
-                    row[i] = (row[i] + _paeth(row[i - bpp], prev[i], prev[i - bpp])) & 255
-                else:
-                    row[i] = (row[i] + prev[i]) & 255
-        elif kind != 0:
-            raise ValueError(f"PNG filter {kind}")
-        prev = row
-        if bpp == 4:
-            row = bytearray(row)
-            del row[3::4]
-        rgb += row
-    return Picture(width, height, bytes(rgb))
-
-
-def load_png(path):
-    with open(path, "rb") as f:
-        return decode_png(f.read())
 
 
 # ---- Scripts the page runs ----
@@ -248,18 +138,8 @@ class Page:
     """One browser on one page; positions are in canvas pixels."""
 
     def __init__(self, url, work, scale=1):
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
-        for arg in ("--headless=new", f"--force-device-scale-factor={scale}", "--disable-gpu",
-                    "--disable-quic", "--no-first-run", "--disable-background-networking",
-                    "--disable-component-update", "--disable-sync", "--window-size=1024,768",
-                    f"--user-data-dir={self.profile}"):
-            options.add_argument(arg)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        self.driver = chrome(self.profile, scale=scale, window="1024,768")
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
         self.driver.get(url)
 
@@ -285,8 +165,7 @@ class Page:
         return decode_png(self.canvas().screenshot_as_png)
 
     def rect(self):
-        return self.script("const r = document.getElementById('lumovar').getBoundingClientRect();"
-                           "return [r.left, r.top, r.width, r.height];")
+        return canvas_rect(self.driver)
 
     def client(self, x, y):
         """The middle of canvas pixel (x, y) in the viewport's coordinates."""
@@ -314,10 +193,7 @@ class Page:
     # The right button, and the pointer outside the canvas: Chromium's own
     # input events through the DevTools protocol.
     def mouse(self, kind, x, y, button="none", buttons=0):
-        cx, cy = self.client(x, y)
-        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
-            "type": kind, "x": cx, "y": cy, "button": button, "buttons": buttons,
-            "clickCount": 1 if kind != "mouseMoved" else 0})
+        cdp_mouse(self.driver, kind, *self.client(x, y), button, buttons)
 
     def right_click(self, x, y):
         self.mouse("mouseMoved", x, y)
@@ -376,8 +252,7 @@ class PageTest(unittest.TestCase):
                 setattr(cls, name, shooting(value))
 
     def setUp(self):
-        if not os.path.isfile(os.path.join(PAGE, "index.html")):
-            self.fail(f"no web page in {PAGE}: build it first with ./scripts/package-web.sh")
+        need_page(PAGE)
         self.work = WORK
         os.makedirs(self.work, exist_ok=True)
         self.pages = []
@@ -401,24 +276,10 @@ class PageTest(unittest.TestCase):
         self.notes.append(text)
 
     def serve(self, folder=None, isolation=True):
-        command = [sys.executable, SERVER, "--dir", folder or PAGE, "--quiet", "0"]
-        if not isolation:
-            command.insert(-1, "--no-isolation")
-        server = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
-        self.addCleanup(self._stop, server)
-        url = server.stdout.readline().strip()
-        self.assertTrue(url.startswith("http://127.0.0.1:"), f"the server said {url!r}")
-        return url
-
-    @staticmethod
-    def _stop(server):
-        server.stdout.close()
-        server.terminate()
-        try:
-            server.wait(10)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        server = Server(folder or PAGE, "--quiet", *([] if isolation else ["--no-isolation"]))
+        self.addCleanup(server.close)
+        self.assertTrue(server.url.startswith("http://127.0.0.1:"), f"the server said {server.url!r}")
+        return server.url
 
     def open(self, folder=None, isolation=True, scale=1):
         """The page, served from folder, in a new browser."""
@@ -435,27 +296,20 @@ class PageTest(unittest.TestCase):
 
     def wait(self, page, condition, timeout, what, every=0.1):
         """Polls the page's state until condition(state) holds; the state."""
-        end = time.monotonic() + timeout
-        while True:
-            state = page.state()
-            if condition(state):
-                return state
-            if state["status"]:
-                self.fail(f"the page shows a fault while waiting for {what}: {state['status']}")
-            if time.monotonic() > end:
-                self.fail(f"timed out after {timeout} s waiting for {what}; page state {state}")
-            time.sleep(every)
+        state, said = poll(page.state, lambda s: "met" if condition(s) else "fault" if s["status"] else None,
+                           timeout, every)
+        if said == "fault":
+            self.fail(f"the page shows a fault while waiting for {what}: {state['status']}")
+        if not said:
+            self.fail(f"timed out after {timeout} s waiting for {what}; page state {state}")
+        return state
 
     def wait_shot(self, page, condition, timeout, what):
         """Takes screenshots until condition(shot) holds; that shot."""
-        end = time.monotonic() + timeout
-        while True:
-            shot = page.shot()
-            if condition(shot):
-                return shot
-            if time.monotonic() > end:
-                self.fail(f"timed out after {timeout} s waiting for {what}; page state {page.state()}")
-            time.sleep(0.2)
+        shot, held = poll(page.shot, condition, timeout, 0.2)
+        if not held:
+            self.fail(f"timed out after {timeout} s waiting for {what}; page state {page.state()}")
+        return shot
 
     def wait_picture(self, page, reference, regions, timeout, what):
         """Waits until every region of the canvas equals the reference's."""
