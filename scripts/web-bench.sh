@@ -19,7 +19,7 @@ page=build-web/lumovar-web
 [ -f "$web" ] && [ -f "$page/index.html" ] || { echo "web-bench: build the page first: ./scripts/package-web.sh" >&2; exit 1; }
 cmake --build build --target lumovar-cli -j"$(nproc)" >/dev/null
 
-field() { sed -n "s/^$1: \([0-9]*\).*/\1/p" "$2"; }
+field() { sed -n "s|^$1: \([0-9]*\).*|\1|p" "$2"; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 native_ms=() web_ms=()
