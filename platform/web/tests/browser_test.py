@@ -600,6 +600,25 @@ class BrowserTest(PageTest):
                 self.assertEqual(state["frames"], 0)
                 page.close()
 
+    def test_fault_at_start(self):
+        # A font file that arrives but is no font: the program's entry point
+        # catches the font's error, and the page and its console show it.
+        folder = os.path.join(self.work, "broken-font")
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(PAGE, folder)
+        with open(os.path.join(folder, "cell-font.ttf"), "wb") as f:
+            f.write(b"not a font")
+        page = self.open(folder)
+        state = self.wait(page, lambda s: s["status"], 30, "the entry point's fault on the page")
+        self.note(f"with a broken font: {state['status']!r}")
+        self.assertIn("/lumovar/cell-font.ttf", state["status"])
+        self.assertTrue(page.driver.find_element(By.ID, "status").is_displayed())
+        self.assertFalse(page.canvas().is_displayed(), "an empty canvas is shown beside the fault")
+        logged = [entry["message"] for entry in page.console() if "cell-font.ttf" in entry["message"]]
+        self.assertTrue(logged, "the console does not show the fault")
+        self.assertEqual(state["frames"], 0)
+        page.close()
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
