@@ -7,6 +7,7 @@
 # CACHE_ROOT/apt whose deb-src entries are derived from the machine's own apt
 # sources (same archive and suites, for this release only), so the system's
 # apt setup is left as it is. NAME prefixes the log lines on stderr.
+# begin_cached_build finds or starts the cached folder of one set of builds.
 
 log() { echo "${debian_sources_name:-debian-sources}: $*" >&2; }
 die() { log "$*"; exit 1; }
@@ -111,4 +112,22 @@ fetch() {
   done
   [ ! -f "$dir/$pkg.log" ] || cat "$dir/$pkg.log" >&2
   die "no revision of $pkg could be fetched"
+}
+
+# The libraries' folder for the cache key $2 under $1 (the key's ':' and '~'
+# become '.'): when a complete one is there, prints it and ends the script.
+# Otherwise sets $out to it, made anew with prefix/ and licenses/, and $work
+# to a scratch folder removed when the script ends. $3 says what is built.
+begin_cached_build() {
+  local key=${2//[:~]/.}
+  out=$1/$key
+  if [ -f "$out/complete" ]; then
+    echo "$out"
+    exit 0
+  fi
+  log "building $3 into $out (once per version set)"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  rm -rf "$out"
+  mkdir -p "$out/prefix" "$out/licenses"
 }

@@ -38,19 +38,8 @@ emcc_version=${BASH_REMATCH[1]}
 
 # The cache key names every input that changes the library; the first Debian
 # revision listed is the newest, tried first.
-key="freetype-${freetype_versions%% *}_emcc-${emcc_version}"
-key=${key//[:~]/.}
-out=$cache_root/$key
-if [ -f "$out/complete" ]; then
-  echo "$out"
-  exit 0
-fi
-
-log "building FreeType for WebAssembly into $out (once per version set)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-rm -rf "$out"
-mkdir -p "$out/prefix" "$out/licenses"
+begin_cached_build "$cache_root" "freetype-${freetype_versions%% *}_emcc-${emcc_version}" \
+  "FreeType for WebAssembly"
 
 src=$(fetch "$work/src" freetype "$freetype_versions")
 # The game reads plain TrueType files: no compressed fonts, no colour glyphs,

@@ -35,19 +35,9 @@ gcc_version=$($triplet-g++-posix -dumpfullversion)
 # The cache key names every input that changes the libraries; the first
 # Debian revision listed is the newest, tried first.
 first() { echo "${1%% *}"; }
-key="sdl2-$(first "${version[libsdl2]}")_freetype-$(first "${version[freetype]}")_png-$(first "${version[libpng1.6]}")_zlib-${zlib_version}_gcc-${gcc_version}"
-key=${key//[:~]/.}
-out=$cache_root/$key
-if [ -f "$out/complete" ]; then
-  echo "$out"
-  exit 0
-fi
-
-log "building SDL2, FreeType and libpng for Windows into $out (once per version set)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-rm -rf "$out"
-mkdir -p "$out/prefix" "$out/licenses"
+begin_cached_build "$cache_root" \
+  "sdl2-$(first "${version[libsdl2]}")_freetype-$(first "${version[freetype]}")_png-$(first "${version[libpng1.6]}")_zlib-${zlib_version}_gcc-${gcc_version}" \
+  "SDL2, FreeType and libpng for Windows"
 
 cmake_lib() {
   local src=$1 name=$2; shift 2
