@@ -24,7 +24,11 @@ libs=$(./scripts/web-libs.sh)
 version=$(sed -n 's/^project(lumovar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 # The icons are drawn by lumovar-icon, which runs here: the native build's.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# A native tree made here needs no test libraries; one that exists keeps its
+# own settings.
+native=()
+[ -f build/CMakeCache.txt ] || native=(-DLUMOVAR_TESTS=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${native[@]}" >/dev/null
 cmake --build build -j"$jobs" --target lumovar-icon >/dev/null
 
 for variant in single threads; do
@@ -59,9 +63,7 @@ rm -f build-web/lumovar-*-web.zip
 zip="build-web/lumovar-$version-web.zip"
 (cd build-web && zip -qrX "../$zip" lumovar-web)
 
-for f in lumovar-cli.js lumovar-cli.wasm lumovar-cli.worker.js; do
-  [ -f "build-web/threads/tools/$f" ] && cp "build-web/threads/tools/$f" build-web/
-done
+cp build-web/threads/tools/lumovar-cli.{js,wasm,worker.js} build-web/
 
 echo "$PWD/$page/"
 echo "$PWD/$zip"
