@@ -8,7 +8,10 @@
 const WIDTH = 768;
 const HEIGHT = 512;
 const FONT = 'cell-font.ttf';
-const CURSORS = {0: 'default', [-11]: 'wait', [-19]: 'progress'};
+// The game's cursors (the arrow, the hourglass, the arrow with a small
+// hourglass) and the page's names for them.
+const HOURGLASS = -11;
+const CURSORS = {0: 'default', [HOURGLASS]: 'wait', [-19]: 'progress'};
 
 let game = null;      // the program, once its main has run
 let pending = [];     // events that came before it
@@ -54,10 +57,10 @@ function tick() {
   timer = 0;
   // The tick that takes the hourglass away is the computer's move: how long
   // it thought goes to the page's performance timeline.
-  const thinking = game._lumovar_cursor() === -11;
+  const thinking = game._lumovar_cursor() === HOURGLASS;
   const begun = performance.now();
   game._lumovar_tick();
-  if (thinking && game._lumovar_cursor() !== -11)
+  if (thinking && game._lumovar_cursor() !== HOURGLASS)
     postMessage({type: 'move', ms: performance.now() - begun});
   flush();
   schedule();

@@ -32,6 +32,24 @@ bool ParseSize(const std::string& text, int max, int* size) {
   return *size >= 1 && *size <= max;
 }
 
+// One size of a picture of the icon as a PNG with alpha.
+int WriteIconPng(const std::string& sizeText, const std::string& path,
+                 std::vector<std::uint32_t> (*draw)(int size)) {
+  int size = 0;
+  if (!ParseSize(sizeText, lumovar::kMaxAppIconSize, &size)) {
+    std::cerr << "lumovar-icon: bad icon size '" << sizeText << "' (1.." << lumovar::kMaxAppIconSize
+              << ")\n";
+    return 2;
+  }
+  const std::vector<std::uint32_t> pixels = draw(size);
+  std::string error;
+  if (!lumovar::WritePng(path, pixels.data(), size, size, true, &error)) {
+    std::cerr << "lumovar-icon: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,32 +82,9 @@ int main(int argc, char** argv) {
     std::cout << "\n";
     return 0;
   }
-  if (args.size() == 3 && args[0] == "--maskable") {
-    int size = 0;
-    if (!ParseSize(args[1], lumovar::kMaxAppIconSize, &size)) {
-      std::cerr << "lumovar-icon: bad icon size '" << args[1] << "'\n";
-      return 2;
-    }
-    const std::vector<std::uint32_t> pixels = lumovar::DrawMaskableAppIcon(size);
-    if (!lumovar::WritePng(args[2], pixels.data(), size, size, true, &error)) {
-      std::cerr << "lumovar-icon: " << error << "\n";
-      return 1;
-    }
-    return 0;
-  }
-  if (args.size() == 2 && args[0].rfind("--", 0) != 0) {
-    int size = 0;
-    if (!ParseSize(args[0], lumovar::kMaxAppIconSize, &size)) {
-      std::cerr << "lumovar-icon: bad icon size '" << args[0] << "' (1.."
-                << lumovar::kMaxAppIconSize << ")\n";
-      return 2;
-    }
-    const std::vector<std::uint32_t> pixels = lumovar::DrawAppIcon(size);
-    if (!lumovar::WritePng(args[1], pixels.data(), size, size, true, &error)) {
-      std::cerr << "lumovar-icon: " << error << "\n";
-      return 1;
-    }
-    return 0;
-  }
+  if (args.size() == 3 && args[0] == "--maskable")
+    return WriteIconPng(args[1], args[2], lumovar::DrawMaskableAppIcon);
+  if (args.size() == 2 && args[0].rfind("--", 0) != 0)
+    return WriteIconPng(args[0], args[1], lumovar::DrawAppIcon);
   return Usage();
 }
