@@ -1,18 +1,21 @@
 // The page's side of the game: shows the pictures that the game's worker
-// sends on the canvas, one canvas pixel to a whole number of screen pixels,
-// and sends it the pointer's presses and moves. Nothing here knows the game.
+// sends on the canvas, fitted to the screen (fit.js), and sends it the
+// pointer's presses and moves (touch.js). Nothing here knows the game.
 'use strict';
 (function () {
   const WIDTH = 768;
   const HEIGHT = 512;
   const canvas = document.getElementById('lumovar');
   const status = document.getElementById('status');
+  const loupe = LumovarLoupe.create(canvas, document.getElementById('loupe'));
+  const fitted = LumovarFit.start(canvas, document.getElementById('notes'), document.getElementById('turn'));
   let frames = 0;
 
   function say(text, fatal) {
     status.textContent = text;
     status.hidden = false;
     if (fatal || frames === 0) canvas.hidden = true;
+    fitted.notesChanged();
   }
   function fault(text) {
     console.error('Lumovar: ' + text);
@@ -23,17 +26,6 @@
     fault('this browser cannot run the game: it has no WebAssembly or no Web Workers.');
     return;
   }
-
-  // Whole screen pixels per canvas pixel, never smoothed: at a fractional
-  // device pixel ratio the canvas keeps the whole part of it.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(ratio)) / ratio;
-    canvas.style.width = WIDTH * scale + 'px';
-    canvas.style.height = HEIGHT * scale + 'px';
-    window.matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', fit, {once: true});
-  }
-  fit();
 
   const context = canvas.getContext('2d', {alpha: false});
   const isolated = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
@@ -49,6 +41,7 @@
         context.putImageData(new ImageData(new Uint8ClampedArray(m.pixels), WIDTH, HEIGHT), 0, 0);
         if (++frames === 1) performance.mark('lumovar-first-picture');
         canvas.dataset.frames = frames;
+        loupe.refresh();
         break;
       case 'move':
         performance.mark('lumovar-computer-move', {detail: m.ms});
@@ -84,57 +77,12 @@
 
   function end() {
     worker.terminate();  // the game has closed: its memory and threads go
+    loupe.hide();
     const notice = document.getElementById('ended');
     notice.querySelector('a').href = location.pathname + location.search;
     canvas.replaceWith(notice);
     notice.hidden = false;
   }
 
-  // Pointer positions in canvas pixels; while a button is held the canvas
-  // keeps the pointer, so they may lie outside it, negative ones too.
-  let lastX = null;
-  let lastY = null;
-  function position(e) {
-    const r = canvas.getBoundingClientRect();
-    return [Math.floor((e.clientX - r.left) * WIDTH / r.width),
-            Math.floor((e.clientY - r.top) * HEIGHT / r.height)];
-  }
-  function move(x, y) {
-    if (x === lastX && y === lastY) return;
-    lastX = x;
-    lastY = y;
-    worker.postMessage({type: 'move', x: x, y: y});
-  }
-  // A touch or a pen acts as the left button; a mouse's buttons are those of
-  // the DOM (0 left, 1 middle, 2 right) and its button flags.
-  const FLAG = {0: 1, 1: 4, 2: 2};
-  function button(e) { return e.pointerType === 'mouse' ? e.button : 0; }
-  function press(e, down) {
-    const b = button(e);
-    if (!(b in FLAG)) return;
-    const [x, y] = position(e);
-    // The game reads what lies under the pointer from its last move: a tap
-    // comes without one.
-    move(x, y);
-    worker.postMessage({type: down ? 'down' : 'up', button: b, x: x, y: y});
-  }
-  canvas.addEventListener('pointerdown', (e) => {
-    e.preventDefault();
-    canvas.setPointerCapture(e.pointerId);
-    press(e, true);
-  });
-  canvas.addEventListener('pointerup', (e) => press(e, false));
-  canvas.addEventListener('pointercancel', (e) => press(e, false));
-  canvas.addEventListener('pointermove', (e) => {
-    if (e.button >= 0 && e.pointerType === 'mouse') {
-      // Another button pressed or let go while one is held.
-      press(e, (e.buttons & FLAG[e.button]) !== 0);
-      return;
-    }
-    const [x, y] = position(e);
-    move(x, y);
-  });
-  // The right button is the game's, and the middle one does nothing.
-  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-  canvas.addEventListener('mousedown', (e) => { if (e.button === 1) e.preventDefault(); });
+  LumovarTouch.attach(canvas, loupe, (type, fields) => worker.postMessage(Object.assign({type: type}, fields)));
 })();

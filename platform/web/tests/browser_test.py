@@ -30,8 +30,8 @@ from selenium.webdriver.common.by import By
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import (HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, Server, canvas_rect, cdp_mouse, chrome,
-                      decode_png, kind_button, load_png, need_page, poll)
+from pagetest import (HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, Server, canvas_rect, canvas_shot, cdp_mouse, chrome,
+                      kind_button, load_png, need_page, poll)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(HERE, "..", "..", "..", "build-web", "lumovar-web"))
@@ -162,7 +162,7 @@ class Page:
         return self.driver.find_element(By.ID, "lumovar")
 
     def shot(self):
-        return decode_png(self.canvas().screenshot_as_png)
+        return canvas_shot(self.driver)
 
     def rect(self):
         return canvas_rect(self.driver)
@@ -378,8 +378,9 @@ class BrowserTest(PageTest):
         self.assertEqual(shot.differing(first), 0, "the first picture differs from the native one")
 
         # At a device pixel ratio of 2 every canvas pixel is a 2 x 2 block of
-        # its own colour, crisp, never smoothed; at 1.5 the canvas keeps one
-        # screen pixel to its pixel.
+        # its own colour, crisp, never smoothed; at 1.5 the window holds the
+        # picture once (1024 x 768 device pixels), one screen pixel to its
+        # pixel.
         for scale, block in ((2, 2), (1.5, 1)):
             with self.subTest(scale=scale), self.keeping():
                 page = self.started(self.open(scale=scale))

@@ -7,6 +7,7 @@ Environment:
   LUMOVAR_CHROMIUM, LUMOVAR_CHROMEDRIVER   default chromium and chromedriver
                          on PATH (Debian's packages)
 """
+import base64
 import os
 import re
 import shutil
@@ -225,6 +226,20 @@ def canvas_rect(driver):
     """The canvas's left, top, width and height in the viewport."""
     return driver.execute_script("const r = document.getElementById('lumovar').getBoundingClientRect();"
                                  "return [r.left, r.top, r.width, r.height];")
+
+
+def canvas_shot(driver):
+    """The screen's pixels where the page put the canvas (its device-pixel
+    box), as a Picture: an element screenshot would round the canvas's CSS
+    rectangle outwards at a fractional device pixel ratio."""
+    box = [int(v) for v in driver.execute_script(
+        "return document.getElementById('lumovar').dataset.box").split()]
+    ratio = driver.execute_script("return window.devicePixelRatio")
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": False,
+        "clip": {"x": box[0] / ratio, "y": box[1] / ratio, "width": box[2] / ratio, "height": box[3] / ratio,
+                 "scale": 1}})
+    return decode_png(base64.b64decode(shot["data"]))
 
 
 # Chromium's own input events through the DevTools protocol, at viewport

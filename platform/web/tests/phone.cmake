@@ -1,0 +1,21 @@
+# web.phone.<case>: the web page on emulated phones, tablets, laptops and
+# monitors in headless Chromium, one test for each case of PhoneTest in
+# phone_test.py: the fit on each screen, refitting a running game, touch
+# aiming and pressing with the loupe, the mouse's lost capture, the installed
+# app's display, and whole games against the computer by touch alone (the
+# native lumovar-cli tells the person's legal cells). Each test keeps, on a
+# failure, screenshots and the page's console under phone/ here.
+if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+set(phone_test ${CMAKE_CURRENT_LIST_DIR}/phone_test.py)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${phone_test})
+file(STRINGS ${phone_test} phone_cases REGEX "^    def test_[a-z0-9_]+\\(self\\):")
+foreach(line IN LISTS phone_cases)
+  string(REGEX REPLACE "^    def test_([a-z0-9_]+).*" "\\1" case "${line}")
+  add_test(NAME web.phone.${case} COMMAND ${LUMOVAR_BROWSER_PYTHON} ${phone_test} PhoneTest.test_${case})
+  set_tests_properties(web.phone.${case} PROPERTIES
+    LABELS web TIMEOUT 300
+    ENVIRONMENT "LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE};LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>;LUMOVAR_CLI=$<TARGET_FILE:lumovar-cli>;LUMOVAR_BROWSER_WORK=${CMAKE_CURRENT_BINARY_DIR}/phone/${case}")
+endforeach()
