@@ -233,7 +233,7 @@ class AppTest(unittest.TestCase):
         parsed = found.get("manifest") or {}
         written = json.loads(found["data"])
         self.assertEqual((parsed.get("name"), written.get("short_name")), ("Lumovar", "Lumovar"))
-        self.assertEqual(parsed.get("display"), "kStandalone")
+        self.assertEqual(parsed.get("display"), "kFullscreen")
         self.assertEqual(parsed.get("startUrl"), server.url)
         icons = {icon["url"]: icon for icon in parsed.get("icons", [])}
         written = written.get("icons", [])
