@@ -6,10 +6,10 @@
 'use strict';
 var LumovarLoupe = (function () {
   // Game pixels each side of the touched one.
-  const REACH = 16;
+  const REACH = 24;
   const SPAN = 2 * REACH + 1;
   // Its size on the screen, and its distance from the finger, in CSS pixels.
-  const SIZE = 132;
+  const SIZE = 144;
   const CLEARANCE = 44;
 
   function create(source, loupe) {
@@ -38,14 +38,28 @@ var LumovarLoupe = (function () {
                           (x0 - point.x + REACH) * zoom, (y0 - point.y + REACH) * zoom,
                           (x1 - x0) * zoom, (y1 - y0) * zoom);
       }
-      // The touched pixel, framed in black and white so it shows on any
-      // colour; the frame lies on the pixels around it.
+      // The touched pixel, framed, with a cross hair's arms leading to it:
+      // black edged with white, so that they show on any colour. They lie on
+      // the pixels in line with it, within one of its row and column.
       const at = REACH * zoom;
-      context.lineWidth = 1;
-      context.strokeStyle = '#000';
-      context.strokeRect(at - 1.5, at - 1.5, zoom + 3, zoom + 3);
-      context.strokeStyle = '#fff';
-      context.strokeRect(at - 0.5, at - 0.5, zoom + 1, zoom + 1);
+      const mid = at + zoom / 2;
+      const arm = Math.max(2, Math.round(zoom / 3));
+      context.fillStyle = '#fff';
+      context.fillRect(at - 2, at - 2, zoom + 4, zoom + 4);
+      context.fillStyle = '#000';
+      context.fillRect(at - 1, at - 1, zoom + 2, zoom + 2);
+      context.drawImage(source, point.x, point.y, 1, 1, at, at, zoom, zoom);
+      for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+        // From two pixels away to six.
+        const near = 2 * zoom, far = 6 * zoom;
+        const x = dx ? mid + dx * (dx > 0 ? near : far) : mid - arm / 2;
+        const y = dy ? mid + dy * (dy > 0 ? near : far) : mid - arm / 2;
+        const w = dx ? far - near : arm, h = dy ? far - near : arm;
+        context.fillStyle = '#fff';
+        context.fillRect(x - 1, y - 1, w + 2, h + 2);
+        context.fillStyle = '#000';
+        context.fillRect(x, y, w, h);
+      }
       loupe.dataset.x = point.x;
       loupe.dataset.y = point.y;
       loupe.dataset.zoom = zoom;

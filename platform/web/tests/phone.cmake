@@ -19,3 +19,11 @@ foreach(line IN LISTS phone_cases)
     LABELS web TIMEOUT 300
     ENVIRONMENT "LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE};LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>;LUMOVAR_CLI=$<TARGET_FILE:lumovar-cli>;LUMOVAR_BROWSER_WORK=${CMAKE_CURRENT_BINARY_DIR}/phone/${case}")
 endforeach()
+
+# web.readme_phone_screenshot: the README's phone screenshot (docs/phone.png)
+# is what the current page shows: scripts/web-screenshot.py takes it again and
+# every pixel must match.
+add_test(NAME web.readme_phone_screenshot
+         COMMAND ${LUMOVAR_BROWSER_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/web-screenshot.py --page ${LUMOVAR_WEB_PAGE}
+                 --out ${CMAKE_CURRENT_BINARY_DIR}/phone-screenshot.png --check ${PROJECT_SOURCE_DIR}/docs/phone.png)
+set_tests_properties(web.readme_phone_screenshot PROPERTIES LABELS web TIMEOUT 300)

@@ -76,8 +76,9 @@ return {rect: [r.left, r.top, r.width, r.height], scale: Number(c.dataset.scale)
                                       reach: Number(loupe.dataset.reach)}};
 """
 
-# The loupe's pixels against the canvas's around its point: how many of its
-# game pixels outside the frame around the point differ from the picture's.
+# The loupe's pixels against the canvas's around its point: how many device
+# pixels of its game pixels differ from the picture's, leaving out those
+# under its marks.
 LOUPE_DIFFERS = """
 const loupe = document.getElementById('loupe');
 const canvas = document.getElementById('lumovar');
@@ -87,7 +88,10 @@ const shown = loupe.getContext('2d').getImageData(0, 0, loupe.width, loupe.heigh
 const picture = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
 let differing = 0, compared = 0;
 for (let gy = -reach; gy <= reach; ++gy) for (let gx = -reach; gx <= reach; ++gx) {
-  if (Math.abs(gx) <= 1 && Math.abs(gy) <= 1) continue;  // the frame lies on these
+  // The frame and the cross hair's arms lie beside the point, in line
+  // with it; the point itself shows.
+  const ax = Math.abs(gx), ay = Math.abs(gy);
+  if ((gx || gy) && ((ax <= 1 && ay <= 7) || (ay <= 1 && ax <= 7))) continue;
   const px = x + gx, py = y + gy;
   if (px < 0 || py < 0 || px >= canvas.width || py >= canvas.height) continue;
   const want = 4 * (py * canvas.width + px);
