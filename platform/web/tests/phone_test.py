@@ -424,6 +424,45 @@ class PhoneTest(PageTest):
         page.tap(*cell_point(OPENING))
         self.wait(page, lambda s: page.pixel(*cell_point(OPENING)) == BLUE, 5, "a tap to place")
 
+    def test_positions_map_to_game_pixels(self):
+        # The top command button's box begins at x = 536 and ends before 728:
+        # a point in the middle of each game pixel on either side of its
+        # edges, at a fractional and at whole scales, by finger and by mouse.
+        for name in ("phone_portrait", "laptop_125", "monitor_4k_150", "smallest_portrait"):
+            with self.subTest(screen=name), self.keeping():
+                page = self.open_screen(SCREENS[name])
+                self.fitted(page)
+                touch = SCREENS[name][3]
+                for x, marked in ((535, False), (536, True), (727, True), (728, False), (536, True)):
+                    if touch:
+                        page.touch("touchStart", (x, 412))
+                    else:
+                        cx, cy = page.client(x, 412)
+                        page.driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                            "type": "mouseMoved", "x": cx, "y": cy, "button": "none", "buttons": 0})
+                    shown, _ = poll_value(lambda: page.pixel(531, 412) == MAGENTA, marked, 2)
+                    self.assertEqual(shown, marked, f"{name}: game pixel ({x}, 412) by "
+                                                    f"{'finger' if touch else 'mouse'}")
+                    if touch:
+                        page.touch("touchCancel")
+                if touch:
+                    # A long press selects nothing; the menu it would bring
+                    # (Chromium's emulation sends none) is refused, and the
+                    # browser's own gestures are off on the game.
+                    page.touch("touchStart", (300, 480))
+                    time.sleep(1.5)
+                    page.touch("touchEnd")
+                    self.assertEqual(page.driver.execute_script("return String(window.getSelection())"), "")
+                    refused = page.driver.execute_script(
+                        "const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});"
+                        "document.getElementById('lumovar').dispatchEvent(e); return e.defaultPrevented")
+                    self.assertTrue(refused, "a long press's menu is not refused")
+                    style = page.driver.execute_script(
+                        "const s = getComputedStyle(document.getElementById('lumovar'));"
+                        "return [s.touchAction, s.userSelect || s.webkitUserSelect]")
+                    self.assertEqual(style, ["none", "none"])
+                page.close()
+
     def test_command_buttons_by_touch(self):
         page = self.open_screen(SCREENS["small_phone_landscape"])
         self.fitted(page)
@@ -582,6 +621,16 @@ def page_region_equal(page, reference, region):
         ".getImageData(arguments[0], arguments[1], arguments[2], arguments[3]).data)", left, top, w, h)
     want = reference.rgb_of(region)
     return all(got[4 * i:4 * i + 3] == list(want[3 * i:3 * i + 3]) for i in range(w * h))
+
+
+def poll_value(probe, wanted, seconds):
+    """probe() until it gives wanted or seconds pass: the last value."""
+    end = time.monotonic() + seconds
+    while True:
+        value = probe()
+        if value == wanted or time.monotonic() > end:
+            return value, value == wanted
+        time.sleep(0.05)
 
 
 def poll_until(condition, seconds):
