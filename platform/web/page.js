@@ -22,10 +22,6 @@
     say('Lumovar: ' + text, true);
   }
 
-  if (typeof WebAssembly !== 'object' || typeof Worker !== 'function') {
-    fault('this browser cannot run the game: it has no WebAssembly or no Web Workers.');
-    return;
-  }
 
   const context = canvas.getContext('2d', {alpha: false});
   const isolated = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';

@@ -137,10 +137,12 @@ def setUpModule():
 class Page:
     """One browser on one page; positions are in canvas pixels."""
 
-    def __init__(self, url, work, scale=1):
+    def __init__(self, url, work, scale=1, before=None):
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
         self.driver = chrome(self.profile, scale=scale, window="1024,768")
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
+        if before:
+            self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before})
         self.driver.get(url)
 
     def close(self):
@@ -281,10 +283,11 @@ class PageTest(unittest.TestCase):
         self.assertTrue(server.url.startswith("http://127.0.0.1:"), f"the server said {server.url!r}")
         return server.url
 
-    def open(self, folder=None, isolation=True, scale=1):
-        """The page, served from folder, in a new browser."""
+    def open(self, folder=None, isolation=True, scale=1, before=None):
+        """The page, served from folder, in a new browser; before runs
+        ahead of the page's own scripts."""
         url = self.serve(folder, isolation)
-        page = Page(url, self.work, scale)
+        page = Page(url, self.work, scale, before)
         self.pages.append(page)
         self.addCleanup(page.close)
         return page
@@ -600,6 +603,31 @@ class BrowserTest(PageTest):
                 self.assertFalse(page.canvas().is_displayed(), "an empty canvas is shown beside the fault")
                 self.assertEqual(state["frames"], 0)
                 page.close()
+
+    def test_old_browsers(self):
+        # A browser without something the game needs: one plain line that
+        # names it, in place of the game, and nothing thrown first.
+        for removed, named in (("window.PointerEvent", "pointer events"),
+                               ("window.WebAssembly", "WebAssembly"),
+                               ("window.Worker", "Web Workers")):
+            with self.subTest(removed=removed), self.keeping():
+                page = self.open(before=f"delete {removed};")
+                state = self.wait(page, lambda s: s["status"], 20, "the line that names what is missing")
+                self.note(f"without {removed}: {state['status']!r}")
+                self.assertIn(f"no {named}", state["status"])
+                self.assertNotIn("\n", state["status"])
+                self.assertEqual(page.script("return document.getElementById('status').children.length"), 0)
+                self.assertIsNone(page.script("return document.getElementById('lumovar')"), "the canvas is shown")
+                thrown = [e["message"] for e in page.console() if "Uncaught" in e["message"]]
+                self.assertEqual(thrown, [], "an error was thrown")
+                page.close()
+        # Safari 13's media queries tell their changes only through
+        # addListener: the page plays there, and refits.
+        page = self.started(self.open(before="delete MediaQueryList.prototype.addEventListener;"
+                                             "delete MediaQueryList.prototype.removeEventListener;"))
+        self.assertEqual(page.settle().differing(self.reference("first")), 0)
+        thrown = [e["message"] for e in page.console() if "Uncaught" in e["message"]]
+        self.assertEqual(thrown, [], "an error was thrown")
 
     def test_fault_at_start(self):
         # A font file that arrives but is no font: the program's entry point
