@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "ai/fast_engine.h"
 #include "game/kov_main.h"
@@ -25,7 +26,21 @@ int main() {
   try {
     font = CellFont::Load();
     frmKovMain = std::make_unique<TfrmKovMain>(*font);
+    // What the form's creation writes in the message area starts the page's
+    // text of it; from then on the screen tells each change.
+    std::vector<TextRecord> drawn;
+    frmKovMain->textLog = &drawn;
     application.CreateForm(*frmKovMain);
+    frmKovMain->screen().SetTextLog(nullptr);
+    frmKovMain->textLog = nullptr;
+    application.WatchMessages(frmKovMain->screen(), drawn);
+#ifdef LUMOVAR_WEB_TRAP_AFTER_TICKS
+    // The page's tests' program only: a trap in the middle of a game.
+    frmKovMain->tmrTimer.OnTimer = [tick = frmKovMain->tmrTimer.OnTimer, ticks = 0]() mutable {
+      if (++ticks > LUMOVAR_WEB_TRAP_AFTER_TICKS) __builtin_trap();
+      tick();
+    };
+#endif
     application.Run();
   } catch (const std::exception& e) {
     // A game that could not start says so on the page.

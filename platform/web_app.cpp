@@ -23,6 +23,9 @@ struct WebApplication::Impl {
   std::vector<std::uint32_t> client;
   std::vector<std::uint8_t> rgba;
   bool shown = false;  // the first picture went out
+  std::vector<MessageRecord> messages;
+  MessageMirror mirror;
+  bool told = false;  // the message area's text went out
 
   // Every call from the page runs one handler; one that throws is shown,
   // and the game goes on.
@@ -55,6 +58,18 @@ void WebApplication::CreateForm(Form& form) {
 void WebApplication::Run() {
   // The page's worker drives the form from here on; main returns, and the
   // runtime stays for the calls that follow.
+}
+
+void WebApplication::WatchMessages(Screen& screen, const std::vector<TextRecord>& drawn) {
+  impl_->mirror.Seed(drawn);
+  screen.SetMessageLog(&impl_->messages);
+}
+
+const char* WebApplication::Messages() {
+  Impl& im = *impl_;
+  if (!im.mirror.Apply(im.messages) && im.told) return nullptr;
+  im.told = true;
+  return im.mirror.text().c_str();
 }
 
 void WebApplication::ShowException(const std::exception& e) {
@@ -150,6 +165,11 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumovar_frame() {
 EMSCRIPTEN_KEEPALIVE int lumovar_cursor() {
   WebApplication* a = WebApplication::current();
   return a ? a->cursor() : 0;
+}
+// The message area's lines as UTF-8 text when they changed, else 0.
+EMSCRIPTEN_KEEPALIVE const char* lumovar_messages() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->Messages() : nullptr;
 }
 // 1 once the form has closed (or never opened).
 EMSCRIPTEN_KEEPALIVE int lumovar_closed() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/message_mirror.h"
 
 namespace lumovar {
 
@@ -30,6 +31,13 @@ class WebApplication {
   void CreateForm(Form& form);
   // Hands the form to the page's event loop; returns at once.
   void Run();
+
+  // Mirrors the message area of screen from now on, beginning with the
+  // message lines among the texts it has drawn already.
+  void WatchMessages(Screen& screen, const std::vector<TextRecord>& drawn);
+  // The message area's text (see MessageMirror) when it changed since the
+  // last call, else nullptr.
+  const char* Messages();
 
   // The standard display of an error: on the page, and in its console.
   void ShowException(const std::exception& e);

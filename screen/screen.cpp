@@ -105,6 +105,7 @@ void Screen::DrawCounter(int index, int value) {
 }
 
 void Screen::ShowMessageLine(std::string_view text, int line, int clear) {
+  if (messages_ != nullptr) messages_->push_back(MessageRecord{line, std::string(text)});
   const int t = kMessageTop + kMessageLineStep * line;
   if (clear != 0)
     canvas_.FillRect(kMessageLeft, t, kMessageRight, t + kMessageLineHeight, kFieldGreen);
@@ -126,6 +127,7 @@ void Screen::ShowTurnMessage(int player, int line) {
 }
 
 void Screen::ClearMessages() {
+  if (messages_ != nullptr) messages_->push_back(MessageRecord{-1, std::string()});
   canvas_.FillRect(kMessageArea.left, kMessageArea.top, kMessageArea.right, kMessageArea.bottom,
                    kFieldGreen);
 }

@@ -21,6 +21,13 @@ struct TextRecord {
   std::string text;
 };
 
+// One change of the message area: a text written on a line, or the whole
+// area cleared (line -1).
+struct MessageRecord {
+  int line;
+  std::string text;
+};
+
 // The two credit lines of the footer.
 extern const char* const kCreditLines[2];
 
@@ -35,6 +42,9 @@ class Screen {
 
   // When set, every DrawShadowText call is appended to log.
   void SetTextLog(std::vector<TextRecord>* log) { log_ = log; }
+  // When set, every message line written and every clearing of the message
+  // area is appended to log.
+  void SetMessageLog(std::vector<MessageRecord>* log) { messages_ = log; }
 
   // Text in cells h x w at (x, y) over its shadow at
   // (x + w / 24 + 1, y + h / 24 + 1).
@@ -69,6 +79,7 @@ class Screen {
   Canvas& canvas_;
   CellFont& font_;
   std::vector<TextRecord>* log_ = nullptr;
+  std::vector<MessageRecord>* messages_ = nullptr;
 };
 
 }  // namespace lumovar

@@ -37,13 +37,13 @@ for variant in single threads; do
   emcmake cmake -S . -B "build-web/$variant" -DCMAKE_BUILD_TYPE=Release -DLUMOVAR_WEB_THREADS=$threads \
     -DCMAKE_FIND_ROOT_PATH="$libs/prefix" -DCMAKE_PREFIX_PATH="$libs/prefix" >/dev/null
 done
-cmake --build build-web/single -j"$jobs" --target lumovar-web
+cmake --build build-web/single -j"$jobs" --target lumovar-web lumovar-web-trap
 cmake --build build-web/threads -j"$jobs" --target lumovar-web lumovar-cli
 
 page=build-web/lumovar-web
 rm -rf "$page"
 mkdir -p "$page"
-cp platform/web/index.html platform/web/{check,page,fit,loupe,touch,worker}.js platform/web/manifest.webmanifest "$page/"
+cp platform/web/index.html platform/web/{check,page,fit,loupe,touch,speech,worker}.js platform/web/manifest.webmanifest "$page/"
 cp build-web/single/game/lumovar-web.{js,wasm} "$page/"
 cp build-web/threads/game/lumovar-web-threads.{js,wasm,worker.js} "$page/"
 ./scripts/web-font.sh "$page" >/dev/null
@@ -64,6 +64,10 @@ zip="build-web/lumovar-$version-web.zip"
 (cd build-web && zip -qrX "../$zip" lumovar-web)
 
 cp build-web/threads/tools/lumovar-cli.{js,wasm,worker.js} build-web/
+# For the page's tests, outside the page: its one-thread program with a trap
+# in the middle of a game.
+mkdir -p build-web/test-hooks
+cp build-web/single/game/lumovar-web-trap.{js,wasm} build-web/test-hooks/
 
 echo "$PWD/$page/"
 echo "$PWD/$zip"

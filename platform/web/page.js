@@ -25,13 +25,19 @@
 
   const context = canvas.getContext('2d', {alpha: false});
   const isolated = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
-  const worker = new Worker('worker.js');
-  worker.onerror = (e) => {
-    e.preventDefault();
-    fault(`the game could not start: ${e.message || 'its worker (worker.js) failed to load'}.`);
-  };
-  worker.onmessage = (message) => {
-    const m = message.data;
+  let worker = null;
+  let stopped = false;
+  function startWorker(threads) {
+    worker = new Worker('worker.js');
+    worker.onerror = (e) => {
+      e.preventDefault();
+      if (frames > 0) stop(e.message || 'its worker failed');
+      else fault(`the game could not start: ${e.message || 'its worker (worker.js) failed to load'}.`);
+    };
+    worker.onmessage = (message) => receive(message.data);
+    worker.postMessage({type: 'start', threads: threads});
+  }
+  function receive(m) {
     switch (m.type) {
       case 'frame':
         context.putImageData(new ImageData(new Uint8ClampedArray(m.pixels), WIDTH, HEIGHT), 0, 0);
@@ -45,10 +51,23 @@
       case 'cursor':
         canvas.style.cursor = m.cursor;
         break;
+      case 'messages':
+        LumovarSpeech.say(m.text);
+        break;
       case 'ready':
         document.body.dataset.engineThreads = m.threads;
         document.body.dataset.program = m.program;
         keep();
+        break;
+      case 'no-threads':
+        // The same game on one thread: the deepest levels think longer.
+        console.warn(`Lumovar: the engine's threads could not start (${m.reason}); the game plays on one thread.`);
+        document.body.dataset.noThreads = m.reason;
+        worker.terminate();
+        startWorker(false);
+        break;
+      case 'stopped':
+        stop(m.reason);
         break;
       case 'ended':
         end();
@@ -58,9 +77,25 @@
         say('Lumovar: ' + m.message, false);
         break;
     }
-  };
+  }
   document.body.dataset.isolated = isolated;
-  worker.postMessage({type: 'start', threads: isolated});
+  startWorker(isolated);
+
+  // The game met an error while it played: its picture stays, with a line
+  // that says so and starts it again; the worker has said why in the
+  // console.
+  function stop(reason) {
+    if (stopped) return;
+    stopped = true;
+    worker.terminate();
+    loupe.hide();
+    canvas.style.cursor = 'default';
+    document.body.dataset.stopped = reason;
+    const line = document.getElementById('stopped');
+    line.querySelector('a').href = location.pathname + location.search;
+    line.hidden = false;
+    fitted.notesChanged();
+  }
 
   // Once the game is up, the service worker keeps a copy of the page for
   // playing without a network, and isolates the page from its next load on.
@@ -78,7 +113,10 @@
     notice.querySelector('a').href = location.pathname + location.search;
     canvas.replaceWith(notice);
     notice.hidden = false;
+    notice.focus();
   }
 
-  LumovarTouch.attach(canvas, loupe, (type, fields) => worker.postMessage(Object.assign({type: type}, fields)));
+  LumovarTouch.attach(canvas, loupe, (type, fields) => {
+    if (!stopped) worker.postMessage(Object.assign({type: type}, fields));
+  });
 })();

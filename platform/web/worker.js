@@ -18,10 +18,46 @@ let pending = [];     // events that came before it
 let timer = 0;
 let cursor = 0;
 let ended = false;
+let broken = false;   // the program met an error while playing
+let starting = null;  // the threaded program's start, while it may fail
 
 function fault(message) {
   console.error('Lumovar: ' + message);
   postMessage({type: 'fault', message: message});
+}
+
+// The threaded program could not start: the page starts the one-thread
+// program in a worker of its own, which plays the same game.
+function noThreads(reason) {
+  if (!starting) return;
+  starting = null;
+  postMessage({type: 'no-threads', reason: reason});
+  close();
+}
+
+// An error of the program while it plays (a trap, an abort) leaves it
+// broken: the game's loop stops for good, nothing more reaches it, and the
+// page says so. What the program last showed stays on the page.
+function stop(error) {
+  broken = true;
+  if (timer) clearTimeout(timer);
+  timer = 0;
+  const reason = (error && error.message) || String(error);
+  console.error('Lumovar: the game stopped: ' + reason + (error && error.stack ? '\n' + error.stack : ''));
+  postMessage({type: 'stopped', reason: reason});
+}
+
+// One turn of the program: a handler, and what it showed.
+function run(step) {
+  if (broken || ended) return;
+  try {
+    step();
+    flush();
+  } catch (e) {
+    stop(e);
+    return;
+  }
+  schedule();
 }
 
 function flush() {
@@ -37,6 +73,8 @@ function flush() {
     cursor = c;
     postMessage({type: 'cursor', cursor: CURSORS[c] || 'default'});
   }
+  const said = game._lumovar_messages();
+  if (said) postMessage({type: 'messages', text: game.UTF8ToString(said)});
   if (!ended && game._lumovar_closed()) {
     ended = true;
     postMessage({type: 'ended'});
@@ -55,28 +93,27 @@ function schedule() {
 
 function tick() {
   timer = 0;
-  // The tick that takes the hourglass away is the computer's move: how long
-  // it thought goes to the page's performance timeline.
-  const thinking = game._lumovar_cursor() === HOURGLASS;
-  const begun = performance.now();
-  game._lumovar_tick();
-  if (thinking && game._lumovar_cursor() !== HOURGLASS)
-    postMessage({type: 'move', ms: performance.now() - begun});
-  flush();
-  schedule();
+  run(() => {
+    // The tick that takes the hourglass away is the computer's move: how
+    // long it thought goes to the page's performance timeline.
+    const thinking = game._lumovar_cursor() === HOURGLASS;
+    const begun = performance.now();
+    game._lumovar_tick();
+    if (thinking && game._lumovar_cursor() !== HOURGLASS)
+      postMessage({type: 'move', ms: performance.now() - begun});
+  });
 }
 
+const CALLS = {
+  move: (e) => game._lumovar_mouse_move(e.x, e.y),
+  down: (e) => game._lumovar_mouse_down(e.button, e.x, e.y),
+  up: (e) => game._lumovar_mouse_up(e.button, e.x, e.y),
+  close: () => game._lumovar_close_request(),
+};
+
 function dispatch(event) {
-  if (ended) return;
-  switch (event.type) {
-    case 'move': game._lumovar_mouse_move(event.x, event.y); break;
-    case 'down': game._lumovar_mouse_down(event.button, event.x, event.y); break;
-    case 'up': game._lumovar_mouse_up(event.button, event.x, event.y); break;
-    case 'close': game._lumovar_close_request(); break;
-    default: return;
-  }
-  flush();
-  schedule();
+  const call = CALLS[event.type];
+  if (call) run(() => call(event));
 }
 
 const here = (name) => new URL(name, self.location.href).href;
@@ -94,10 +131,22 @@ async function load(file, what) {
 
 async function start(threads) {
   const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
+  // Until the threaded program runs, any failure of its start (a file, its
+  // fixed shared memory refused, its threads' workers) falls back to one
+  // thread; an error its threads' workers raise arrives here.
+  const failed = threads ? (e) => {
+    e.preventDefault();
+    noThreads(e.message || 'a thread of the engine failed');
+  } : null;
+  if (threads) {
+    starting = program;
+    self.addEventListener('error', failed);
+  }
+  const fail = (message) => (threads ? noThreads(message) : fault(message));
   try {
     importScripts(here(program + '.js'));
   } catch (e) {
-    fault(`the game's code (${program}.js) could not be loaded.`);
+    fail(`the game's code (${program}.js) could not be loaded.`);
     return;
   }
   // The font, the program's code and, for the engine's threads, their
@@ -111,7 +160,7 @@ async function start(threads) {
       threads ? load(program + '.worker.js', "the game's code") : null,
     ]);
   } catch (e) {
-    fault(e.message);
+    fail(e.message);
     return;
   }
   let aborted = false;
@@ -127,21 +176,27 @@ async function start(threads) {
         module.FS.writeFile('/lumovar/cell-font.ttf', font);
       }],
       onAbort: (what) => {
+        // Once the game plays, the error that follows stops it (run).
+        if (game) return;
         aborted = true;
-        fault(`the game's code (${program}.wasm) could not run: ${what}`);
+        fail(`the game's code (${program}.wasm) could not run: ${what}`);
       },
     });
   } catch (e) {
-    if (!aborted) fault(`the game's code (${program}.wasm) could not be loaded: ${e.message || e}`);
+    if (!aborted) fail(`the game's code (${program}.wasm) could not be loaded: ${e.message || e}`);
     return;
+  }
+  if (threads) {
+    if (!starting) return;  // it failed meanwhile
+    starting = null;
+    self.removeEventListener('error', failed);
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;
   postMessage({type: 'ready', threads: game._lumovar_engine_threads(), program: program});
-  flush();
+  run(() => {});
   for (const event of pending) dispatch(event);
   pending = [];
-  schedule();
 }
 
 self.onmessage = (message) => {

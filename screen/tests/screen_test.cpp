@@ -477,5 +477,28 @@ TEST_F(ScreenTest, LevelHoverShadowOnAndOff) {
   EXPECT_TRUE(AllOf(canvas, LayoutRect{0, 0, 762, 512}, kBlank));
 }
 
+TEST_F(ScreenTest, MessageLogHoldsEveryLineWrittenAndEveryClearing) {
+  std::vector<MessageRecord> messages;
+  screen.SetMessageLog(&messages);
+  screen.ShowTurnMessage(2, 0);
+  screen.ShowMessageLine("Put Panel !", 1, 0);
+  screen.ShowMessageLine("Don't put !", 1, 1);
+  screen.ClearMessages();
+  screen.DrawPlayerSelect(0, 1);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {0, "@2TURN !"}, {1, "Put Panel !"}, {1, "Don't put !"}, {-1, ""}, {-1, ""}, {0, "SELECT PLAYER !!"}};
+  ASSERT_EQ(messages.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(messages[i].line, expected[i].first) << i;
+    EXPECT_EQ(messages[i].text, expected[i].second) << i;
+  }
+  // Other drawing writes nothing there.
+  messages.clear();
+  screen.DrawCounter(1, 12);
+  screen.DrawButtonLabels(1);
+  screen.DrawPlayerKind(2, 3);
+  EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace
 }  // namespace lumovar

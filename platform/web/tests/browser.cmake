@@ -25,5 +25,5 @@ foreach(line IN LISTS browser_cases)
   # The whole games run 20-60 s each, longer on a loaded machine.
   set_tests_properties(web.browser.${case} PROPERTIES
     LABELS web TIMEOUT 300
-    ENVIRONMENT "LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE};LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>;LUMOVAR_BROWSER_WORK=${CMAKE_CURRENT_BINARY_DIR}/browser/${case}")
+    ENVIRONMENT "LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE};LUMOVAR_WEB_TEST_HOOKS=${PROJECT_SOURCE_DIR}/build-web/test-hooks;LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>;LUMOVAR_BROWSER_WORK=${CMAKE_CURRENT_BINARY_DIR}/browser/${case}")
 endforeach()

@@ -9,6 +9,8 @@ Environment (browser.cmake sets it):
   LUMOVAR_BROWSER_WORK   this test's folder: reference pictures, and a
                          screenshot, the page's console and what the test saw
                          when it fails
+  LUMOVAR_WEB_TEST_HOOKS the folder of the test-only program lumovar-web-trap
+                         (./scripts/package-web.sh builds it)
   LUMOVAR_CHROMIUM, LUMOVAR_CHROMEDRIVER   default chromium and chromedriver
                          on PATH (Debian's packages)
 
@@ -36,6 +38,9 @@ from pagetest import (HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, Server, canvas_rec
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(HERE, "..", "..", "..", "build-web", "lumovar-web"))
 REFERENCE = os.environ.get("LUMOVAR_E2E_REFERENCE", "")
+# The page's one-thread program with a trap after 40 ticks, never shipped.
+TRAP = os.environ.get("LUMOVAR_WEB_TEST_HOOKS",
+                      os.path.join(HERE, "..", "..", "..", "build-web", "test-hooks"))
 WORK = os.environ.get("LUMOVAR_BROWSER_WORK") or tempfile.mkdtemp(prefix="lumovar-browser-")
 
 # Regions as width, height, left, top: those the desktop end-to-end test
@@ -297,14 +302,16 @@ class PageTest(unittest.TestCase):
         self.wait(page, lambda s: s["frames"] and s["program"], timeout, "the first picture")
         return page
 
-    def wait(self, page, condition, timeout, what, every=0.1):
-        """Polls the page's state until condition(state) holds; the state."""
+    def wait(self, page, condition, timeout, what, every=0.1, what_else=None):
+        """Polls the page's state until condition(state) holds; the state.
+        what_else() tells more when it does not."""
         state, said = poll(page.state, lambda s: "met" if condition(s) else "fault" if s["status"] else None,
                            timeout, every)
         if said == "fault":
             self.fail(f"the page shows a fault while waiting for {what}: {state['status']}")
         if not said:
-            self.fail(f"timed out after {timeout} s waiting for {what}; page state {state}")
+            more = f"; {what_else()}" if what_else else ""
+            self.fail(f"timed out after {timeout} s waiting for {what}; page state {state}{more}")
         return state
 
     def wait_shot(self, page, condition, timeout, what):
@@ -580,9 +587,10 @@ class BrowserTest(PageTest):
     def test_missing_files(self):
         # The file taken away, and whether the page is isolated (which
         # program it loads).
+        # (A missing file of the threaded program falls back to one thread:
+        # test_threads_that_cannot_start.)
         for missing, isolation in (("cell-font.ttf", True), ("cell-font.ttf", False),
-                                   ("lumovar-web-threads.wasm", True), ("lumovar-web.wasm", False),
-                                   ("lumovar-web-threads.js", True), ("lumovar-web-threads.worker.js", True)):
+                                   ("lumovar-web.wasm", False)):
             with self.subTest(missing=missing, isolation=isolation), self.keeping():
                 folder = os.path.join(self.work, "without-" + missing)
                 shutil.rmtree(folder, ignore_errors=True)
@@ -628,6 +636,135 @@ class BrowserTest(PageTest):
         self.assertEqual(page.settle().differing(self.reference("first")), 0)
         thrown = [e["message"] for e in page.console() if "Uncaught" in e["message"]]
         self.assertEqual(thrown, [], "an error was thrown")
+
+    def copy_page(self, name):
+        folder = os.path.join(self.work, name)
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(PAGE, folder)
+        return folder
+
+    def test_threads_that_cannot_start(self):
+        # An isolated page whose threaded program cannot start plays on one
+        # thread, and the console says why.
+        def refuse_memory(folder):
+            path = os.path.join(folder, "lumovar-web-threads.js")
+            with open(path) as f:
+                text = f.read()
+            self.assertIn("new WebAssembly.Memory(", text)
+            with open(path, "w") as f:
+                f.write(text.replace("new WebAssembly.Memory(", "(() => { throw new RangeError("
+                                     "'WebAssembly.Memory(): could not allocate memory'); })("))
+
+        def break_threads(folder):
+            with open(os.path.join(folder, "lumovar-web-threads.worker.js"), "w") as f:
+                f.write("throw new Error('no workers inside workers here');\n")
+
+        def remove(name):
+            return lambda folder: os.remove(os.path.join(folder, name))
+
+        first = self.reference("first")
+        for name, spoil in (("memory refused", refuse_memory), ("its threads fail", break_threads),
+                            ("no threaded program", remove("lumovar-web-threads.wasm")),
+                            ("no threaded script", remove("lumovar-web-threads.js")),
+                            ("no thread script", remove("lumovar-web-threads.worker.js"))):
+            with self.subTest(name), self.keeping():
+                folder = self.copy_page("threads-" + name.replace(" ", "-"))
+                spoil(folder)
+                page = self.started(self.open(folder))
+                state = page.state()
+                why = page.script("return document.body.dataset.noThreads || null")
+                warned = [e["message"] for e in page.console() if "threads could not start" in e["message"]]
+                self.note(f"{name}: {state['program']}, {state['threads']} thread; why: {why!r}; console {warned}")
+                self.assertTrue(state["isolated"])
+                self.assertEqual((state["program"], state["threads"]), ("lumovar-web", "1"))
+                self.assertTrue(why, "the page does not say why it plays on one thread")
+                self.assertTrue(warned, "the console does not say why it plays on one thread")
+                self.assertIsNone(state["status"])
+                self.assertEqual(page.settle().differing(first), 0)
+                page.click(*kind_button(2, 2))
+                page.click(*TOP)
+                self.wait_picture(page, self.reference("started"), [MESSAGES, CAPTIONS], 10, "the started game")
+                page.close()
+
+    def test_crash_during_play(self):
+        # The test program traps in its 41st tick, in the middle of a game
+        # between computers: the picture stays, one line says the game
+        # stopped and starts it again, and the console has the reason.
+        folder = self.copy_page("trap")
+        for ext in ("js", "wasm"):
+            shutil.copyfile(os.path.join(TRAP, f"lumovar-web-trap.{ext}"), os.path.join(folder, f"lumovar-web.{ext}"))
+        page = self.started(self.open(folder, isolation=False))
+        self.assertEqual(page.state()["program"], "lumovar-web")
+        self.start_game(page, 1, 1)
+        self.wait(page, lambda s: page.script("return !document.getElementById('stopped').hidden"), 30,
+                  "the line that says the game stopped", every=0.1)
+        line = page.driver.find_element(By.ID, "stopped")
+        self.note(f"stopped: {line.text!r}")
+        self.assertIn("stopped", line.text)
+        self.assertTrue(line.is_displayed())
+        self.assertTrue(page.canvas().is_displayed(), "the picture went")
+        self.assertIsNone(page.state()["status"], "a fault line besides the stop")
+        reasons = [e["message"] for e in page.console() if "the game stopped" in e["message"]]
+        self.note(f"console: {reasons}")
+        self.assertTrue(reasons and "unreachable" in reasons[0], "the console does not give the reason")
+        self.assertFalse([e for e in page.console() if "could not start" in e["message"]])
+        # The picture is the game's last: nothing more reaches the program.
+        shot = page.settle()
+        self.assertGreater(shot.differing(self.reference("first")), 0, "no game on the picture")
+        frames = page.state()["frames"]
+        page.click(*BOTTOM)
+        time.sleep(0.5)
+        self.assertEqual(page.state()["frames"], frames, "the stopped program still answers")
+        # The link starts it again: a new game plays.
+        line.find_element(By.TAG_NAME, "a").click()
+        self.started(page)
+        self.assertTrue(page.script("return document.getElementById('stopped').hidden"))
+        self.assertEqual(page.settle().differing(self.reference("first")), 0)
+        page.click(*kind_button(2, 2))
+        page.click(*TOP)
+        self.wait_picture(page, self.reference("started"), [MESSAGES, CAPTIONS], 10, "a new game")
+
+    def said(self, page):
+        return page.script("return Array.from(document.querySelectorAll('#said p'), p => p.textContent)")
+
+    def test_messages_for_assistive_technology(self):
+        page = self.started(self.open())
+        canvas = page.canvas()
+        self.assertEqual(canvas.get_attribute("role"), "img")
+        self.assertTrue(canvas.get_attribute("aria-label"))
+        self.assertEqual(page.script("return document.getElementById('said').getAttribute('aria-live')"), "polite")
+        # The live region says what the message area shows, line by line.
+        steps = [("setup", None, ["SELECT PLAYER !!"])]
+        self.wait(page, lambda s: self.said(page) == steps[0][2], 10, "the setup's line")
+        page.click(*kind_button(2, 2))
+        page.click(*TOP)
+        self.wait_picture(page, self.reference("started"), [MESSAGES], 10, "the started game")
+        self.wait(page, lambda s: self.said(page) == ["Blue: TURN !", "Put Panel !"], 5, "the turn's lines")
+        page.click(*cell_point(ILLEGAL))
+        self.wait(page, lambda s: self.said(page) == ["Blue: TURN !", "Don't put !"], 5, "the refusal")
+        page.right_click(*NEUTRAL)
+        # A command clears the area first: the prompt stands alone.
+        self.wait(page, lambda s: self.said(page) == ["Ｅ Ｎ Ｄ？"], 5, "the prompt", what_else=lambda: self.said(page))
+        page.click(*BOTTOM)
+        self.wait(page, lambda s: self.said(page) == ["Blue: TURN !", "Put Panel !"], 5, "the turn again")
+        self.note(f"said: {self.said(page)}")
+        # A whole game between computers: the result, as the area shows it.
+        page.right_click(*NEUTRAL)
+        page.click(*TOP)
+        self.wait(page, lambda s: s["ended"], 10, "the ended notice")
+        self.assertEqual(page.script("return document.activeElement && document.activeElement.id"), "ended",
+                         "the ended notice does not take the focus")
+        page.driver.find_element(By.CSS_SELECTOR, "#ended a").click()
+        self.started(page)
+        self.play_to_the_end(page, 1, 1)
+        said = self.said(page)
+        self.note(f"after the game: {said}")
+        self.assertEqual(said[0], "END GAME !!")
+        self.assertIn(said[1], ("Blue: WIN !!", "Red: WIN !!", "DRAWN GAME !!"))
+        self.assertEqual(said[2:], ["NEW GAME ?"])
+        # The winner said is the one the picture shows.
+        swatch = page.settle().pixel(552, 316)
+        self.assertEqual({BLUE: "Blue: WIN !!", (246, 90, 90): "Red: WIN !!"}.get(swatch, "DRAWN GAME !!"), said[1])
 
     def test_fault_at_start(self):
         # A font file that arrives but is no font: the program's entry point
