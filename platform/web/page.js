@@ -73,13 +73,12 @@
   document.body.dataset.isolated = isolated;
   worker.postMessage({type: 'start', threads: isolated});
 
-  // Once the game is up, the service worker keeps a copy of the page for
-  // playing without a network, and isolates the page from its next load on.
+  // Once the game is up, offline.js has the service worker keep a copy of
+  // the page for playing without a network.
   function keep() {
-    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    navigator.serviceWorker.register('sw.js').then(
-        () => { document.body.dataset.serviceWorker = 'registered'; },
-        (e) => console.warn('Lumovar: the page cannot be kept for playing offline: ' + e.message));
+    const script = document.createElement('script');
+    script.src = 'offline.js';
+    document.head.append(script);
   }
 
   function end() {

@@ -1,7 +1,9 @@
 # web.app.<case>: the web page as an app in headless Chromium, one test for
 # each case of AppTest in app_test.py: installable, offline, isolated by its
 # service worker where the host sends no headers, under a sub-path, talking
-# to no other origin, and taken over by a new version. Each test serves the
+# to no other origin, taken over by a new version or a rebuild at the same
+# one, two copies under two paths of one site, a redirect inside the page's
+# path, and a first visit asking for each file once. Each test serves the
 # page (or a copy) itself on a free port, and keeps its server's log, the
 # browser's network log and, on a failure, a screenshot in its own folder
 # under app/ here.
