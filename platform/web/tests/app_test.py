@@ -413,6 +413,67 @@ class AppTest(unittest.TestCase):
     def test_same_version_changed_file(self):
         self.update()
 
+    def test_update_waits_for_loading_page(self):
+        # A second tab of the page that has not loaded (its scripts held
+        # back) keeps the rebuild's worker from taking over; once it is
+        # closed, the new worker takes over.
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        server = self.serve("--quiet", page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        first = self.driver.current_window_handle
+        marker = self.rebuild(copy)
+        self.driver.switch_to.new_window("tab")
+        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        self.driver.get(server.url)
+        second = self.driver.current_window_handle
+        self.driver.switch_to.window(first)
+        waiting, found = poll(lambda: (self.workers(), len(self.caches())),
+                              lambda w: w[0][1] or w[0][2] and w[1] == 2, 30, 0.2)
+        self.assertTrue(found, f"no new worker installed: {waiting}")
+        # Longer than the old worker's own events may hold the new one.
+        time.sleep(15)
+        held = self.workers()
+        print("while the second tab loads:", held)
+        self.assertTrue(held[1] or held[2], f"the new worker took over while a page was loading: {held}")
+        self.assertFalse(self.fetch_text("page.js").endswith(marker))
+        self.driver.switch_to.window(second)
+        self.driver.close()
+        self.driver.switch_to.window(first)
+        workers, taken = poll(self.workers, lambda w: w == ["activated", False, False], 20, 0.2)
+        self.assertTrue(taken, f"the new worker did not take over once the page was closed: {workers}")
+        self.assertFalse(self.fetch_text("page.js").endswith(marker), "a page got the new build's page.js")
+        self.load(server.url, "the first picture of the load after")
+        self.assertTrue(self.fetch_text("page.js").endswith(marker), "the load after has the old page.js")
+
+    def test_on_demand(self):
+        # The one-thread program, which an isolated page does not load: the
+        # worker fetches it when asked, checks it and keeps it; another
+        # build's file on the host is refused.
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        server = self.serve(page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        size = os.path.getsize(os.path.join(copy, "lumovar-web.js"))
+        fetch = ("const done = arguments[arguments.length - 1];"
+                 "fetch(arguments[0]).then(r => r.arrayBuffer().then(b => [r.status, b.byteLength]),"
+                 "  e => 'failed: ' + e).then(done);")
+        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size])
+        with open(os.path.join(copy, "lumovar-web.wasm"), "ab") as f:
+            f.write(b"\0")
+        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.wasm")[0], 503,
+                         "another build's file was answered")
+        self.offline(server)
+        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size], "not kept")
+        asked = [p for p in server.paths() if p.startswith("/lumovar-web.")]
+        self.assertEqual(sorted(asked), ["/lumovar-web.js", "/lumovar-web.wasm", "/lumovar-web.wasm"])
+
     def test_two_copies(self):
         # Two builds of the page under /a/ and /b/ of one origin, as a site
         # with a beta beside its game has them: another version.
