@@ -502,7 +502,7 @@ class AppTest(unittest.TestCase):
         self.assertEqual(sorted(name.split(" ")[1] for name in names if name.count(" ") == 2),
                          [f"/{name}/" for name in copies], f"one cache for each copy: {names}")
 
-    def test_redirect(self):
+    def test_redirects_and_ranges(self):
         # The host has moved files inside the page's path: a page address and
         # a file, both answered through the service worker.
         server = self.serve("--redirect", "play=index.html", "--redirect", "font=cell-font.ttf")
@@ -524,6 +524,14 @@ class AppTest(unittest.TestCase):
         asked = server.paths()
         for path in ("/play", "/font", "/no-such-file"):
             self.assertIn(path, asked, "not asked of the host")
+        # A part of a kept file is the host's to answer (this one sends all).
+        fonts = asked.count("/cell-font.ttf")
+        got = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('cell-font.ttf', {headers: {Range: 'bytes=0-9'}}).then("
+            "  r => r.arrayBuffer().then(b => [r.status, b.byteLength]), e => 'failed: ' + e).then(done);")
+        self.assertIn(got, [[200, font], [206, 10]])
+        self.assertEqual(server.paths().count("/cell-font.ttf"), fonts + 1, "a range answered from the cache")
 
     def test_first_visit(self):
         # A first visit and the load after it ask the host for each file once:
