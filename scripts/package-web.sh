@@ -43,7 +43,7 @@ cmake --build build-web/threads -j"$jobs" --target lumovar-web lumovar-cli
 page=build-web/lumovar-web
 rm -rf "$page"
 mkdir -p "$page"
-cp platform/web/index.html platform/web/{check,page,fit,loupe,touch,speech,worker}.js platform/web/manifest.webmanifest "$page/"
+cp platform/web/index.html platform/web/{check,page,fit,loupe,touch,speech,offline,worker}.js platform/web/manifest.webmanifest "$page/"
 cp build-web/single/game/lumovar-web.{js,wasm} "$page/"
 cp build-web/threads/game/lumovar-web-threads.{js,wasm,worker.js} "$page/"
 ./scripts/web-font.sh "$page" >/dev/null
@@ -55,9 +55,8 @@ cp "$libs/licenses/LICENSE-FreeType.txt" "$page/"
 # The C and C++ runtimes that Emscripten links into the program.
 cp /usr/share/doc/emscripten/copyright "$page/LICENSE-Emscripten.txt"
 sed "s/@VERSION@/$version/g" platform/web/README.txt.in >"$page/README.txt"
-# The service worker, last: it keeps every other file of this version.
-files=$(cd "$page" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | sed "s/.*/'&'/" | paste -sd, -)
-sed -e "s/@VERSION@/$version/g" -e "s|@FILES@|$files|" platform/web/sw.js.in >"$page/sw.js"
+# The service worker, last: it keeps every other file of this build.
+python3 scripts/web-sw.py "$page" "$version"
 
 rm -f build-web/lumovar-*-web.zip
 zip="build-web/lumovar-$version-web.zip"

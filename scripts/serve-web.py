@@ -24,6 +24,7 @@ TYPES = {
 class Handler(http.server.SimpleHTTPRequestHandler):
     isolate = True
     prefix = "/"
+    redirects = {}
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
 
     def translate_path(self, path):
@@ -42,6 +43,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return None
         if not bare.startswith(self.prefix):
             self.send_error(404, "outside the page's path")
+            return None
+        if bare[len(self.prefix):] in self.redirects:
+            self.send_response(302)
+            self.send_header("Location", self.redirects[bare[len(self.prefix):]])
+            self.end_headers()
             return None
         return super().send_head()
 
@@ -64,11 +70,18 @@ def main():
     parser.add_argument("--no-isolation", action="store_true")
     parser.add_argument("--prefix", default="/")
     parser.add_argument("--quiet", action="store_true")
+    # For the tests: a moved file.
+    parser.add_argument("--redirect", action="append", default=[], metavar="FROM=TO",
+                        help="answer FROM, a path under the prefix, with a redirect to TO")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.dir, "index.html")):
         sys.exit(f"serve-web: no page in {args.dir}; build it first with ./scripts/package-web.sh")
     prefix = "/" + args.prefix.strip("/") + "/" if args.prefix.strip("/") else "/"
-    handler = type("PageHandler", (Handler,), {"isolate": not args.no_isolation, "prefix": prefix})
+    redirects = dict(pair.split("=", 1) for pair in args.redirect if "=" in pair)
+    if len(redirects) != len(args.redirect):
+        parser.error("--redirect takes FROM=TO")
+    handler = type("PageHandler", (Handler,), {"isolate": not args.no_isolation, "prefix": prefix,
+                                               "redirects": redirects})
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", args.port), functools.partial(handler, directory=args.dir))
     server.quiet = args.quiet

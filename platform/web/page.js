@@ -20,6 +20,7 @@
   function fault(text) {
     console.error('Lumovar: ' + text);
     say('Lumovar: ' + text, true);
+    keep();
   }
 
 
@@ -75,6 +76,7 @@
       case 'fault':
         console.error('Lumovar: ' + m.message);
         say('Lumovar: ' + m.message, false);
+        keep();
         break;
     }
   }
@@ -97,13 +99,17 @@
     fitted.notesChanged();
   }
 
-  // Once the game is up, the service worker keeps a copy of the page for
-  // playing without a network, and isolates the page from its next load on.
+  // Once the game is up, offline.js has the service worker keep a copy of
+  // the page for playing without a network.
+  // A page that failed, too, has loaded all it will: a newer build's worker
+  // need not wait for it.
+  let kept = false;
   function keep() {
-    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    navigator.serviceWorker.register('sw.js').then(
-        () => { document.body.dataset.serviceWorker = 'registered'; },
-        (e) => console.warn('Lumovar: the page cannot be kept for playing offline: ' + e.message));
+    if (kept) return;
+    kept = true;
+    const script = document.createElement('script');
+    script.src = 'offline.js';
+    document.head.append(script);
   }
 
   function end() {

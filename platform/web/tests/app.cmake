@@ -1,10 +1,13 @@
 # web.app.<case>: the web page as an app in headless Chromium, one test for
 # each case of AppTest in app_test.py: installable, offline, isolated by its
 # service worker where the host sends no headers, under a sub-path, talking
-# to no other origin, and taken over by a new version. Each test serves the
-# page (or a copy) itself on a free port, and keeps its server's log, the
-# browser's network log and, on a failure, a screenshot in its own folder
-# under app/ here.
+# to no other origin, taken over by a new version or a rebuild at the same
+# one (not while another page of it is loading), two copies under two paths
+# of one site, a redirect inside the page's path and a range, a first visit
+# asking for each file once, and the one-thread program fetched and kept
+# when asked for. Each test serves the page (or a copy) itself on a free
+# port, and keeps its server's log, the browser's network log and, on a
+# failure, a screenshot in its own folder under app/ here.
 if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
   return()
 endif()

@@ -1,7 +1,10 @@
 """The web page as an app, in headless Chromium: its manifest and
 installability, playing offline from the service worker, the isolation the
 service worker gives a page from a host without the headers, a page under a
-sub-path, no request to another origin, and a new version taking over.
+sub-path, no request to another origin, a new version or a rebuild at the
+same version taking over (a page that started under the old files finishes
+with them), two copies under two paths of one origin, a redirect inside the
+page's path, and a first visit that asks the host for each file once.
 
 Environment (app.cmake sets it):
   LUMOVAR_WEB_PAGE       the page's folder (./scripts/package-web.sh builds it)
@@ -31,7 +34,9 @@ from selenium.common.exceptions import WebDriverException
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import TOP, Server, canvas_rect, cdp_click, chrome, find, kind_button, load_png, need_page, poll
+from pagetest import SERVE, TOP, Server, canvas_rect, cdp_click, chrome, find, kind_button, load_png, need_page, poll
+
+WEB_SW = os.path.join(os.path.dirname(SERVE), "web-sw.py")
 
 # The message lines of a finished game, "END GAME !!" and "NEW GAME ?", as
 # the native game draws them (regions of game/tests/e2e_test.sh).
@@ -334,46 +339,234 @@ class AppTest(unittest.TestCase):
             self.assertIn(server.url + path, asked, "the network log misses a request")
         self.assertEqual(foreign, [])
 
+    # Updates, copies, redirects and first visits: what the service worker
+    # caches and answers.
+
+    def rebuild(self, folder, version=None):
+        """Changes folder's page.js (a marker at its end) and writes its sw.js
+        again as scripts/package-web.sh does, at version or the same one; the
+        marker."""
+        marker = f"// rebuilt {time.time_ns()}\n"
+        with open(os.path.join(folder, "page.js"), "a") as f:
+            f.write(marker)
+        subprocess.run([sys.executable, WEB_SW, folder, version or sw_version(folder)], check=True)
+        return marker
+
+    def fetch_text(self, path):
+        """What the page's own fetch of path gets, as text."""
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch(arguments[0]).then(r => r.text()).then(done, e => done('failed: ' + e));", path)
+
+    def workers(self):
+        """The registration's active worker's state, and whether one waits or
+        installs."""
+        return self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.getRegistration().then(r => done("
+            "r ? [r.active && r.active.state, !!r.waiting, !!r.installing] : null));")
+
+    def update(self, version=None):
+        """A returning player's page whose host has a rebuild with page.js
+        changed, at a new version or the same one: the first load finishes
+        with the files it started under, also once the new worker controls
+        it; the second gets the new file, online and offline, and only the
+        new build's cache is left."""
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        with open(os.path.join(copy, "page.js")) as f:
+            before = f.read()
+        server = self.serve("--quiet", page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        old = self.caches()
+        now = sw_version(copy)
+        marker = self.rebuild(copy, version)
+        self.load(server.url, "the first picture after the rebuild")
+        workers, taken = poll(lambda: (self.workers(), self.caches()),
+                              lambda w: w[0] == ["activated", False, False] and len(w[1]) == 2, 90, 0.2)
+        self.assertTrue(taken, f"no new worker took over: workers, caches {workers}")
+        new = [name for name in self.caches() if name not in old]
+        self.assertEqual(len(new), 1, self.caches())
+        self.assertTrue(self.controlled_by_active(), "the new worker does not control the page")
+        self.assertEqual(self.fetch_text("page.js"), before,
+                         "a page that started under the old files got another page.js under the new worker")
+        self.load(server.url, "the first picture of the second load")
+        self.assertTrue(self.fetch_text("page.js").endswith(marker), "the second load has the old page.js")
+        left, _ = poll(self.caches, lambda names: names == new, 20, 0.2)
+        print(f"caches {old} -> {left}")
+        self.assertEqual(left, new, "the old build's cache is left")
+        self.offline(server)
+        self.load(server.url, "the first picture, offline")
+        got = self.fetch_text("page.js")
+        self.assertTrue(got.endswith(marker), f"page.js offline ends with {got[-80:]!r}, not the new marker")
+        # Named after the scope and the files: the version alone does not
+        # tell the builds apart.
+        for name, at in [(old[0], now), (new[0], version or now)]:
+            self.assertRegex(name, rf"^lumovar-{re.escape(at)} / [0-9a-f]{{16}}$")
+
     def test_version_change(self):
+        self.update(sw_version(self.page) + "-next")
+
+    def test_same_version_changed_file(self):
+        self.update()
+
+    def test_update_waits_for_loading_page(self):
+        # A second tab of the page that has not loaded (its scripts held
+        # back) keeps the rebuild's worker from taking over; once it is
+        # closed, the new worker takes over.
         copy = os.path.join(self.work, "page")
         shutil.copytree(self.page, copy)
         server = self.serve("--quiet", page=copy)
         self.browser()
         self.load(server.url)
         self.kept()
-        old = self.caches()
-        sw = os.path.join(copy, "sw.js")
-        with open(sw) as f:
-            text = f.read()
-        version = re.search(r"const VERSION = '([^']*)';", text)
-        self.assertTrue(version, "no VERSION in sw.js")
-        new = version.group(1) + "-next"
-        self.assertEqual(old, ["lumovar-" + version.group(1)])
-        with open(sw, "w") as f:
-            f.write(text.replace(version.group(0), f"const VERSION = '{new}';"))
-        marker = f"// the next version {time.time_ns()}\n"
-        with open(os.path.join(copy, "page.js"), "a") as f:
-            f.write(marker)
-        self.load(server.url, "the first picture after the new version")
-        poll(self.caches, lambda names: names == ["lumovar-" + new], 20, 0.2)
-        taken = self.controlled_by_active()
-        if not taken:
-            # Taken over on the next navigation, then.
-            self.load(server.url, "the first picture of the load after")
-        workers = self.driver.execute_async_script(
-            "const done = arguments[arguments.length - 1];"
-            "navigator.serviceWorker.getRegistration().then(r => done("
-            "[r.active && r.active.state, !!r.waiting, !!r.installing]));")
-        print(f"caches {old} -> {self.caches()}; active, waiting, installing: {workers}; "
-              f"{'one load' if taken else 'two loads'} to take over")
-        self.assertEqual(self.caches(), ["lumovar-" + new])
-        self.assertEqual(workers, ["activated", False, False])
-        self.assertTrue(self.controlled_by_active(), "the new service worker does not control the page")
+        self.load(server.url, "the first picture under the service worker")
+        first = self.driver.current_window_handle
+        marker = self.rebuild(copy)
+        self.driver.switch_to.new_window("tab")
+        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        self.driver.get(server.url)
+        second = self.driver.current_window_handle
+        self.driver.switch_to.window(first)
+        waiting, found = poll(lambda: (self.workers(), len(self.caches())),
+                              lambda w: w[0][1] or w[0][2] and w[1] == 2, 30, 0.2)
+        self.assertTrue(found, f"no new worker installed: {waiting}")
+        # Longer than the old worker's own events may hold the new one.
+        time.sleep(15)
+        held = self.workers()
+        print("while the second tab loads:", held)
+        self.assertTrue(held[1] or held[2], f"the new worker took over while a page was loading: {held}")
+        self.assertFalse(self.fetch_text("page.js").endswith(marker))
+        self.driver.switch_to.window(second)
+        self.driver.close()
+        self.driver.switch_to.window(first)
+        workers, taken = poll(self.workers, lambda w: w == ["activated", False, False], 20, 0.2)
+        self.assertTrue(taken, f"the new worker did not take over once the page was closed: {workers}")
+        self.assertFalse(self.fetch_text("page.js").endswith(marker), "a page got the new build's page.js")
+        self.load(server.url, "the first picture of the load after")
+        self.assertTrue(self.fetch_text("page.js").endswith(marker), "the load after has the old page.js")
+
+    def test_on_demand(self):
+        # The one-thread program, which an isolated page does not load: the
+        # worker fetches it when asked, checks it and keeps it; another
+        # build's file on the host is refused.
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        server = self.serve(page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        size = os.path.getsize(os.path.join(copy, "lumovar-web.js"))
+        fetch = ("const done = arguments[arguments.length - 1];"
+                 "fetch(arguments[0]).then(r => r.arrayBuffer().then(b => [r.status, b.byteLength]),"
+                 "  e => 'failed: ' + e).then(done);")
+        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size])
+        with open(os.path.join(copy, "lumovar-web.wasm"), "ab") as f:
+            f.write(b"\0")
+        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.wasm")[0], 503,
+                         "another build's file was answered")
         self.offline(server)
+        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size], "not kept")
+        asked = [p for p in server.paths() if p.startswith("/lumovar-web.")]
+        self.assertEqual(sorted(asked), ["/lumovar-web.js", "/lumovar-web.wasm", "/lumovar-web.wasm"])
+
+    def test_two_copies(self):
+        # Two builds of the page under /a/ and /b/ of one origin, as a site
+        # with a beta beside its game has them: another version.
+        root = os.path.join(self.work, "page")
+        os.makedirs(root)
+        with open(os.path.join(root, "index.html"), "w") as f:
+            f.write("<!DOCTYPE html><title>two copies</title>\n")
+        copies = ["a", "b"]
+        for name in copies:
+            shutil.copytree(self.page, os.path.join(root, name))
+        self.rebuild(os.path.join(root, "b"), sw_version(self.page) + "-beta")
+        server = self.serve("--quiet", page=root)
+        self.browser()
+        urls = [server.url + name + "/" for name in copies]
+        for url in urls:
+            self.load(url)
+            self.assertEqual(self.kept(), url)
+            self.load(url, "the first picture under the service worker")
+        self.offline(server)
+        for url in urls:
+            self.load(url, f"the first picture of {url}, offline")
+            self.start_computer_game()
+            self.wait(f"a computer move at {url}, offline", lambda s: s["moves"] >= 1, 60)
+        names = self.caches()
+        print("caches:", names)
+        self.assertEqual(sorted(name.split(" ")[1] for name in names if name.count(" ") == 2),
+                         [f"/{name}/" for name in copies], f"one cache for each copy: {names}")
+
+    def test_redirects_and_ranges(self):
+        # The host has moved files inside the page's path: a page address and
+        # a file, both answered through the service worker.
+        server = self.serve("--redirect", "play=index.html", "--redirect", "font=cell-font.ttf")
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        state = self.load(server.url + "play", "the first picture after a redirect")
+        self.assertEqual(state["url"], server.url + "index.html")
+        self.assertTrue(state["isolated"], f"the page after a redirect is not isolated: {state}")
+        self.assertTrue(self.controlled_by_active(), "the page after a redirect is not under the worker")
         got = self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
-            "fetch('page.js').then(r => r.text()).then(done, e => done('failed: ' + e));")
-        self.assertTrue(got.endswith(marker), f"page.js offline ends with {got[-80:]!r}, not the new marker")
+            "Promise.all(['font', 'cell-font.ttf', 'no-such-file'].map(path => fetch(path).then("
+            "  r => r.arrayBuffer().then(b => [r.status, r.redirected, b.byteLength]),"
+            "  e => 'failed: ' + e))).then(done);")
+        font = os.path.getsize(os.path.join(self.page, "cell-font.ttf"))
+        self.assertEqual(got, [[200, True, font], [200, False, font], [404, False, got[2][2]]])
+        asked = server.paths()
+        for path in ("/play", "/font", "/no-such-file"):
+            self.assertIn(path, asked, "not asked of the host")
+        # A part of a kept file is the host's to answer (this one sends all).
+        fonts = asked.count("/cell-font.ttf")
+        got = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('cell-font.ttf', {headers: {Range: 'bytes=0-9'}}).then("
+            "  r => r.arrayBuffer().then(b => [r.status, b.byteLength]), e => 'failed: ' + e).then(done);")
+        self.assertIn(got, [[200, font], [206, 10]])
+        self.assertEqual(server.paths().count("/cell-font.ttf"), fonts + 1, "a range answered from the cache")
+
+    def test_first_visit(self):
+        # A first visit and the load after it ask the host for each file once:
+        # the service worker takes what the page has just fetched from the
+        # browser's cache, and of the one-thread program only what the page
+        # ran (the worker's pages are isolated: they run the threaded one).
+        for flags, ran in [((), "lumovar-web-threads"), (("--no-isolation",), "lumovar-web")]:
+            with self.subTest(flags=flags):
+                shutil.rmtree(os.path.join(self.work, "profile"), ignore_errors=True)
+                server = self.serve(*flags)
+                self.browser()
+                first = self.load(server.url)
+                self.assertEqual(first["program"], ran)
+                self.kept()
+                second = self.load(server.url, "the first picture under the service worker")
+                self.assertEqual(second["program"], "lumovar-web-threads")
+                self.driver.quit()
+                self.driver = None
+                server.close()
+                with open(server.log) as f:
+                    answers = re.findall(r'"GET (\S+) HTTP/[0-9.]+" (\d+)', f.read())
+                files = [name for name in os.listdir(self.page) if name != "sw.js"]
+                sent = {}
+                for path, status in answers:
+                    if status == "200":
+                        sent[path] = sent.get(path, 0) + 1
+                print(f"{flags}: {len(answers)} requests; files sent more than once: "
+                      f"{ {p: n for p, n in sent.items() if n > 1} }; other answers: "
+                      f"{sorted((p, s) for p, s in answers if s != '200')}")
+                single = ["lumovar-web.js", "lumovar-web.wasm"]
+                want = {"/" + name: 0 if name in single and ran != "lumovar-web" else 1 for name in files}
+                # The page at its folder's address only: the worker keeps that.
+                want.update({"/": 1, "/index.html": 0})
+                self.assertEqual({path: sent.get(path, 0) for path in want}, want)
+                self.assertEqual(sorted(set(sent) - set(want) - {"/sw.js"}), [], "not a file of the page")
 
     def caches(self):
         return sorted(self.driver.execute_async_script(
@@ -384,6 +577,12 @@ class AppTest(unittest.TestCase):
             "const done = arguments[arguments.length - 1];"
             "navigator.serviceWorker.getRegistration().then(r => done("
             "!!r && !!navigator.serviceWorker.controller && navigator.serviceWorker.controller === r.active));")
+
+
+def sw_version(folder):
+    """The version that folder's sw.js names its cache with."""
+    with open(os.path.join(folder, "sw.js")) as f:
+        return re.search(r"^const VERSION = '([^']*)';$", f.read(), re.M).group(1)
 
 
 def origin(url):

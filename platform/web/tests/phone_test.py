@@ -17,12 +17,13 @@ import math
 import os
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 sys.dont_write_bytecode = True
-from browser_test import (BOTTOM, CAPTIONS, LINE0, LINE1, NEUTRAL, OPENING, PageTest, cell_point)
-from pagetest import HEIGHT, STRIP_POINT, TOP, WIDTH, Picture, canvas_shot, chrome, kind_button
+from browser_test import BOTTOM, CAPTIONS, LINE0, LINE1, NEUTRAL, OPENING, Page, PageTest, cell_point
+from pagetest import HEIGHT, STRIP_POINT, TOP, WIDTH, Picture, chrome, kind_button
 
 CLI = os.environ.get("LUMOVAR_CLI", "")
 
@@ -60,6 +61,7 @@ def expected_scale(width, height, ratio, touch):
 # What the page shows of its layout, in CSS pixels.
 LAYOUT = """
 const c = document.getElementById('lumovar');
+if (!c) return {ended: !document.getElementById('ended').hidden, frames: null, loupe: null};
 const r = c.getBoundingClientRect();
 const root = document.documentElement;
 const vv = window.visualViewport;
@@ -128,12 +130,12 @@ if (screen.orientation && screen.orientation.lock) {
 """
 
 
-class PhonePage:
+class PhonePage(Page):
     """A page in a browser whose screen is emulated; positions in canvas
     pixels."""
 
     def __init__(self, url, work, screen, insets=None, flags=(), metrics=True):
-        self.profile = os.path.join(work, f"profile-{time.monotonic_ns()}")
+        self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
         self.driver = chrome(self.profile, window="1024,768", flags=flags)
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH_LOCK})
         if metrics:
@@ -152,14 +154,6 @@ class PhonePage:
         if insets is not None:
             self.driver.execute_cdp_cmd("Emulation.setSafeAreaInsetsOverride", {"insets": insets})
 
-    def close(self):
-        if self.driver is None:
-            return
-        try:
-            self.driver.quit()
-        finally:
-            self.driver = None
-
     def state(self):
         # What PageTest.wait reads, and the layout.
         s = self.driver.execute_script(LAYOUT)
@@ -167,22 +161,6 @@ class PhonePage:
             "const s = document.getElementById('status'); return s.hidden ? null : s.textContent")
         s.update(status=status, program=self.driver.execute_script("return document.body.dataset.program || null"))
         return s
-
-    def canvas(self):
-        return self.driver.find_element("id", "lumovar")
-
-    def shot(self):
-        return canvas_shot(self.driver)
-
-    def console(self):
-        try:
-            return self.driver.get_log("browser")
-        except Exception as e:
-            return [{"message": f"(no console: {e})"}]
-
-    def client(self, x, y):
-        left, top, width, height = self.state()["rect"]
-        return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
 
     def touch(self, kind, *points):
         """touchStart, touchMove, touchEnd or touchCancel with the fingers
@@ -192,10 +170,6 @@ class PhonePage:
             cx, cy = self.client(x, y)
             touches.append({"x": cx, "y": cy, "id": i, "radiusX": 8, "radiusY": 8})
         self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": touches})
-
-    def tap(self, x, y):
-        self.touch("touchStart", (x, y))
-        self.touch("touchEnd")
 
     def picture(self):
         """The canvas's own 768 x 512 pixels, as the page drew them."""
@@ -330,16 +304,8 @@ class PhoneTest(PageTest):
         # It never fits in a loop: a quiet page stops refitting.
         time.sleep(1)
         self.assertLessEqual(page.state()["fits"], fits + 1, "the page keeps fitting itself")
-        self.wait_shot(page, lambda shot: shot.width and self.line_matches(page, over, LINE0), 150,
+        self.wait_shot(page, lambda shot: shot.width and page_region_equal(page, over, LINE0), 150,
                        "END GAME !! after the refits")
-
-    def line_matches(self, page, reference, region):
-        w, h, left, top = region
-        got = page.driver.execute_script(
-            "return Array.from(document.getElementById('lumovar').getContext('2d')"
-            ".getImageData(arguments[0], arguments[1], arguments[2], arguments[3]).data)", left, top, w, h)
-        want = reference.rgb_of(region)
-        return all(got[4 * i:4 * i + 3] == list(want[3 * i:3 * i + 3]) for i in range(w * h))
 
     # ---- Touch ----
 
@@ -486,8 +452,7 @@ class PhoneTest(PageTest):
         page.tap(*BOTTOM)
         self.wait_shot(page, lambda shot: page_region_equal(page, prompt, CAPTIONS), 10, "Ｅ Ｎ Ｄ？")
         page.tap(*TOP)
-        self.wait(page, lambda s: page.driver.execute_script(
-            "return !document.getElementById('ended').hidden"), 10, "the ended notice")
+        self.wait(page, lambda s: s.get("ended"), 10, "the ended notice")
 
     def test_mouse_capture_lost_releases_the_button(self):
         page = self.open_screen(SCREENS["laptop_150"])
@@ -572,7 +537,7 @@ class PhoneTest(PageTest):
         placed = 0
         deadline = begun + 200
         while time.monotonic() < deadline:
-            if self.line_matches(page, over, LINE0):
+            if page_region_equal(page, over, LINE0):
                 break
             owners = [tuple(p) for p in page.driver.execute_script(OWNERS, [cell_point(c) for c in cells])]
             if any(o not in OWNER_OF for o in owners) or page.pixel(*TURN_STRIP_1) != CYAN or \
@@ -593,7 +558,7 @@ class PhoneTest(PageTest):
             self.fail(f"{name}: the game did not end in 200 s ({placed} placements by touch)")
         self.note(f"{name}: {placed} placements by touch, the game over in {time.monotonic() - begun:.1f} s")
         self.assertGreater(placed, 0)
-        self.assertTrue(self.line_matches(page, over, (192, 32, 540, 336)), "no NEW GAME ? under the result")
+        self.assertTrue(page_region_equal(page, over, (192, 32, 540, 336)), "no NEW GAME ? under the result")
 
     def test_touch_game_phone_portrait(self):
         self.touch_game("phone_portrait")
