@@ -61,7 +61,7 @@ sed -e "s/@VERSION@/$version/g" -e "s|@FILES@|$files|" platform/web/sw.js.in >"$
 
 rm -f build-web/lumovar-*-web.zip
 zip="build-web/lumovar-$version-web.zip"
-(cd build-web && zip -qrX "../$zip" lumovar-web)
+/usr/bin/python3 scripts/pack-zip.py "$page" "$zip"
 
 cp build-web/threads/tools/lumovar-cli.{js,wasm,worker.js} build-web/
 
