@@ -78,4 +78,7 @@ for exe in lumovar.exe lumovar-cli.exe; do
   TZ=UTC x86_64-w64-mingw32-objdump -p "$dir/$exe" | grep -qx 'Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' ||
     fail "$exe carries a time in its header: $(x86_64-w64-mingw32-objdump -p "$dir/$exe" | grep Time/Date)"
 done
+# FreeType's licence asks the documentation for this credit.
+grep -qF 'based in part on the work of the FreeType Team' "$dir/README.txt" ||
+  fail "README.txt lacks FreeType's credit line (based in part on the work of the FreeType Team)"
 finish

@@ -1,6 +1,6 @@
 # web.zip.<case>: the web page's zip, one test for each case of ZipTest in
 # zip_test.py: the same bytes from the page's files however they were made,
-# sorted entries dated from the commit.
+# sorted entries dated from the commit, and the README's FreeType credit.
 if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
   return()
 endif()

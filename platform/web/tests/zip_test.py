@@ -1,6 +1,7 @@
 """The web page's zip (scripts/pack-zip.py, from scripts/package-web.sh): its
 bytes follow from the page's files alone, whatever the order, times and
-modes they were made with; its entries are sorted and dated from the commit.
+modes they were made with; its entries are sorted and dated from the commit;
+and its README credits FreeType as FreeType's licence asks.
 
 Environment: LUMOVAR_WEB_PAGE (build-web/lumovar-web), LUMOVAR_WEB_ZIP (its
 zip), LUMOVAR_ZIP_WORK (a scratch folder).
@@ -22,6 +23,7 @@ PACK_ZIP = os.path.join(ROOT, "scripts", "pack-zip.py")
 PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(ROOT, "build-web", "lumovar-web"))
 ZIP = os.environ.get("LUMOVAR_WEB_ZIP", "")
 WORK = os.environ.get("LUMOVAR_ZIP_WORK", os.path.join(ROOT, "build", "zip-test"))
+FREETYPE_CREDIT = "based in part on the work of the FreeType Team"
 
 
 def pack(folder, out, epoch=None, env=None):
@@ -142,6 +144,14 @@ class ZipTest(unittest.TestCase):
         result = pack(folder, out, env=dict(without, SOURCE_DATE_EPOCH="yesterday"))
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("SOURCE_DATE_EPOCH", result.stderr)
+
+    def test_readme_credits_freetype(self):
+        folder = os.path.basename(PAGE)
+        with zipfile.ZipFile(ZIP) as z:
+            readme = z.read(folder + "/README.txt").decode("utf-8")
+            self.assertIn(folder + "/LICENSE-FreeType.txt", z.namelist())
+        self.assertTrue(FREETYPE_CREDIT in " ".join(readme.split()),
+                        "README.txt in the zip lacks FreeType's credit: " + FREETYPE_CREDIT)
 
 
 if __name__ == "__main__":
