@@ -41,9 +41,9 @@ wine_start() {
   "$LUMOVAR_WINESERVER" -w
   [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "FAIL Wine made no prefix:"; cat "$wine_scratch/wineboot.log"; exit 1; }
   # One server for the whole check, ended by wine_cleanup. Left to itself a
-  # server quits a few seconds after its last program, and a program started
-  # while it goes (after a slow step of the check, on a loaded machine) gets
-  # its connection reset and fails.
+  # server quits when its last program ends (Debian's wineserver starts it
+  # with -p0), so every program of a check started a server of its own, and
+  # one that connected while the last one went got its connection reset.
   "$LUMOVAR_WINESERVER" -p || { echo "FAIL cannot start a wineserver for $WINEPREFIX"; exit 1; }
 }
 
