@@ -21,10 +21,11 @@ game=(
 )
 # The Windows build: the MinGW-w64 compiler with POSIX threads, zlib for
 # Windows, dpkg-dev for unpacking Debian's sources of SDL2, FreeType and
-# libpng, NSIS for the installer; Wine runs its tests.
+# libpng, NSIS for the installer, python3 for packing the zip; Wine runs its
+# tests.
 windows=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-  dpkg-dev nsis wine64
+  dpkg-dev nsis python3 wine64
 )
 # The web build: Emscripten, dpkg-dev for unpacking Debian's source of
 # FreeType, zip for the page's package, fontTools for cutting the font down to
@@ -68,7 +69,7 @@ TEXT
   if [ "$purpose" = windows ] || [ "$purpose" = test ]; then
     cat <<'TEXT'
 The Windows build also needs MinGW-w64 (with POSIX threads) and its zlib,
-dpkg-dev, NSIS and Wine.
+dpkg-dev, NSIS, Python 3 and Wine.
 TEXT
   fi
   if [ "$purpose" = web ] || [ "$purpose" = test ]; then

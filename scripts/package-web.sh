@@ -60,7 +60,7 @@ python3 scripts/web-sw.py "$page" "$version"
 
 rm -f build-web/lumovar-*-web.zip
 zip="build-web/lumovar-$version-web.zip"
-(cd build-web && zip -qrX "../$zip" lumovar-web)
+/usr/bin/python3 scripts/pack-zip.py "$page" "$zip"
 
 cp build-web/threads/tools/lumovar-cli.{js,wasm,worker.js} build-web/
 # For the page's tests, outside the page: its one-thread program with a trap

@@ -14,14 +14,19 @@ ROOT is the source tree; COPYRIGHT is the face's Debian copyright file, which
 holds the licence text and where the face comes from.
 """
 
-import glob
 import os
 import re
 import sys
 import unicodedata
 
-# The folders whose texts end up on the screen.
-TEXT_SOURCES = ["screen/*.cpp", "screen/*.h", "game/*.cpp", "game/*.h"]
+# The game's C++ sources: every folder of the tree but the tests' and the
+# build folders', so that a text moved to another folder is still found.
+SOURCE_SUFFIXES = (".cpp", ".h")
+SKIPPED_FOLDERS = ("tests",)
+# Kept whatever the scan finds: printable ASCII, its full-width forms
+# (U+FF01..U+FF5E, the style of the game's captions) and the ideographic
+# space, so that a text put together at run time finds its glyphs too.
+ALWAYS_KEPT = [(0x20, 0x7E), (0xFF01, 0xFF5E), (0x3000, 0x3000)]
 
 FONT_FILE = "cell-font.ttf"
 LICENCE_FILE = "IPA_Font_License_Agreement_v1.0.txt"
@@ -145,11 +150,22 @@ def literal_texts(text):
             i += 1
 
 
+def game_sources(root):
+    """The C++ sources under root, tests and build folders left out."""
+    paths = []
+    for parent, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if d not in SKIPPED_FOLDERS and
+                         not d.startswith((".", "build")))
+        paths += [os.path.join(parent, f) for f in files if f.endswith(SOURCE_SUFFIXES)]
+    return sorted(paths)
+
+
 def character_set(root):
-    """Printable ASCII and every other character of the game's literals."""
-    chars = {chr(c) for c in range(0x20, 0x7F)}
-    paths = sorted(p for pattern in TEXT_SOURCES for p in glob.glob(os.path.join(root, pattern)))
-    if not paths:
+    """The characters always kept and every other character of the game's
+    literals."""
+    chars = {chr(c) for low, high in ALWAYS_KEPT for c in range(low, high + 1)}
+    paths = game_sources(root)
+    if not any(os.path.relpath(p, root).startswith("game" + os.sep) for p in paths):
         sys.exit("web-font: no game sources under " + root)
     for path in paths:
         with open(path, encoding="utf-8") as source:
@@ -316,7 +332,8 @@ def outline(glyph, glyf):
 
 
 def readme(version, upstream, fonttools_version, chars):
-    non_ascii = "".join(ch for ch in chars if ord(ch) > 0x7E)
+    kept = {chr(c) for low, high in ALWAYS_KEPT for c in range(low, high + 1)}
+    others = "".join(ch for ch in chars if ch not in kept) or "(none)"
     return f"""{FONT_FILE}: the cell font of Lumovar's web page
 
 This font is a Derived Program of IPAGothic ({version}), in the words of the
@@ -326,8 +343,9 @@ text is in {LICENCE_FILE}, beside this file.
 What was changed (by Lumovar's scripts/web-font.sh, with fontTools
 {fonttools_version}):
   - Only the glyphs of these characters were kept, with .notdef: printable
-    ASCII (U+0020..U+007E) and the other characters of the game's texts:
-    {non_ascii}
+    ASCII (U+0020..U+007E), its full-width forms (U+FF01..U+FF5E), the
+    ideographic space (U+3000) and the other characters of the game's
+    texts: {others}
   - The font is renamed: family "{FAMILY}", full name "{FAMILY} {STYLE}",
     PostScript name "{POSTSCRIPT}", file {FONT_FILE}.
   - The glyph substitution and definition tables (GSUB, GDEF) and the glyph

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The web page's cell font: IPAGothic cut down to the characters the game
-# draws (printable ASCII and every other character of the string literals
-# under screen/ and game/), hinting and outlines untouched, renamed as its
+# draws (printable ASCII, its full-width forms, the ideographic space and
+# every other character of the string literals of the game's sources, tests
+# aside), hinting and outlines untouched, renamed as its
 # licence asks of a derived font, with the licence and a README beside it.
 #   scripts/web-font.sh OUT_DIR   writes them into OUT_DIR, prints the font's path
 #   scripts/web-font.sh --chars   prints the characters kept, one a line

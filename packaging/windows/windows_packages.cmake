@@ -19,6 +19,8 @@ foreach(lib ${third_party})
   endif()
 endforeach()
 find_program(LUMOVAR_MAKENSIS makensis NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# Debian's, with the zipfile and zlib the zip's bytes are made with.
+find_program(LUMOVAR_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
 set(package_name lumovar-${PROJECT_VERSION}-win64)
 set(win ${gen}/win64)
@@ -65,15 +67,21 @@ add_custom_command(
   OUTPUT ${zip} ${setup}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${zip} ${setup}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-  # Without their debugging symbols: the players do not need them.
-  COMMAND ${CMAKE_STRIP} -o ${stage}/lumovar.exe $<TARGET_FILE:lumovar>
-  COMMAND ${CMAKE_STRIP} -o ${stage}/lumovar-cli.exe $<TARGET_FILE:lumovar-cli>
+  # Without their debugging symbols: the players do not need them. Strip
+  # would write the time into the headers; zero, as the linker leaves it.
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+          ${CMAKE_STRIP} -o ${stage}/lumovar.exe $<TARGET_FILE:lumovar>
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+          ${CMAKE_STRIP} -o ${stage}/lumovar-cli.exe $<TARGET_FILE:lumovar-cli>
   COMMAND ${CMAKE_COMMAND} -E copy ${win}/README.txt ${stage}/README.txt
   ${stage_commands}
-  COMMAND ${CMAKE_COMMAND} -E chdir ${win}
-          ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip --mtime=${LUMOVAR_RELEASE_DATE} ${package_name}
+  # Sorted, with fixed dates and modes and no owners or other times: the same
+  # bytes from every build of one commit (cmake's tar keeps the folder's
+  # order and each file's access and change times).
+  COMMAND ${LUMOVAR_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/pack-zip.py --date ${LUMOVAR_RELEASE_DATE}
+          ${stage} ${zip}
   COMMAND ${LUMOVAR_MAKENSIS} -V2 ${win}/lumovar.nsi
-  DEPENDS lumovar lumovar-cli ${win}/README.txt ${win}/lumovar.nsi ${LUMOVAR_ICO_FILE}
+  DEPENDS lumovar lumovar-cli ${win}/README.txt ${PROJECT_SOURCE_DIR}/scripts/pack-zip.py ${win}/lumovar.nsi ${LUMOVAR_ICO_FILE}
           ${LUMOVAR_IPAG_FONT} ${LUMOVAR_IPAG_LICENSE}
   COMMENT "Packing ${package_name}.zip and ${package_name}-setup.exe"
   VERBATIM)

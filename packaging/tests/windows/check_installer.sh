@@ -21,7 +21,7 @@ listing >"$wine_scratch/before.txt"
 cp "$windows_setup" "$wine_scratch/setup.exe"
 status=0
 wine "$wine_scratch/setup.exe" /S || status=$?
-"$LUMOVAR_WINESERVER" -w
+wine_wait_programs
 [ "$status" = 0 ] || fail "the silent install ended with status $status"
 
 # Exactly the packaged files and the uninstaller.
@@ -53,7 +53,7 @@ TABLE
 status=0
 wine "C:\\Program Files\\Lumovar\\uninstall.exe" /S || status=$?
 # The uninstaller runs on from a copy of itself; wait for it.
-"$LUMOVAR_WINESERVER" -w
+wine_wait_programs
 [ "$status" = 0 ] || fail "the silent uninstall ended with status $status"
 [ ! -e "$installed" ] || fail "the uninstall left $(cd "$installed" && find . -mindepth 1 | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the uninstall left the Start-menu shortcut"

@@ -45,4 +45,40 @@ TABLE
 file "$dir/lumovar.exe" | grep -q '(GUI)' || fail "lumovar.exe is not a GUI program (a console would open)"
 file "$dir/lumovar-cli.exe" | grep -q '(console)' || fail "lumovar-cli.exe is not a console program"
 grep -q 'IPA Font License' "$dir/LICENSE-ipag.txt" || fail "LICENSE-ipag.txt is not the IPA Font License"
+
+# One commit, one zip: packed again from a copy written in another order,
+# with other times and modes, it gives the same bytes; its entries are
+# sorted and dated the release date; the programs carry no link time.
+: "${LUMOVAR_SOURCE_DIR:?}" "${LUMOVAR_RELEASE_DATE:?}"
+copy=$wine_scratch/again/$folder
+mkdir -p "$copy"
+stamp=400000000
+for file in $(ls "$dir" | LC_ALL=C sort -r); do
+  cp "$dir/$file" "$copy/$file"
+  chmod $((stamp % 2 ? 600 : 755)) "$copy/$file"
+  touch -d "@$stamp" "$copy/$file"
+  stamp=$((stamp + 86400 * 97 + 1))
+done
+/usr/bin/python3 "$LUMOVAR_SOURCE_DIR/scripts/pack-zip.py" --date "$LUMOVAR_RELEASE_DATE" "$copy" "$wine_scratch/again.zip" ||
+  fail "cannot pack the zip again"
+cmp -s "$windows_zip" "$wine_scratch/again.zip" || fail "packed again from a shuffled copy, the zip has other bytes"
+entries=$(/usr/bin/python3 -c '
+import sys, zipfile
+for e in zipfile.ZipFile(sys.argv[1]).infolist():
+    print("%s %04d-%02d-%02d %02d:%02d:%02d %o" % ((e.filename,) + e.date_time + (e.external_attr >> 16,)))
+' "$windows_zip")
+names=$(cut -d' ' -f1 <<<"$entries")
+[ "$names" = "$(LC_ALL=C sort <<<"$names")" ] || fail "the zip's entries are not sorted:
+$names"
+dates=$(cut -d' ' -f2,3 <<<"$entries" | sort -u)
+[ "$dates" = "$LUMOVAR_RELEASE_DATE 00:00:00" ] || fail "the zip's entries are dated $dates, not $LUMOVAR_RELEASE_DATE"
+modes=$(grep -v '/ ' <<<"$entries" | cut -d' ' -f4 | sort -u)
+[ "$modes" = 100644 ] || fail "the zip's files have the modes $modes, not 100644 alone"
+for exe in lumovar.exe lumovar-cli.exe; do
+  TZ=UTC x86_64-w64-mingw32-objdump -p "$dir/$exe" | grep -qx 'Time/Date[[:space:]]*Thu Jan  1 00:00:00 1970' ||
+    fail "$exe carries a time in its header: $(x86_64-w64-mingw32-objdump -p "$dir/$exe" | grep Time/Date)"
+done
+# FreeType's licence asks the documentation for this credit.
+grep -qF 'based in part on the work of the FreeType Team' "$dir/README.txt" ||
+  fail "README.txt lacks FreeType's credit line (based in part on the work of the FreeType Team)"
 finish

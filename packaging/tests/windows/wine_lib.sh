@@ -40,6 +40,39 @@ wine_start() {
   fi
   "$LUMOVAR_WINESERVER" -w
   [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "FAIL Wine made no prefix:"; cat "$wine_scratch/wineboot.log"; exit 1; }
+  # One server for the whole check, ended by wine_cleanup. Left to itself a
+  # server quits when its last program ends (Debian's wineserver starts it
+  # with -p0), so every program of a check started a server of its own, and
+  # one that connected while the last one went got its connection reset.
+  "$LUMOVAR_WINESERVER" -p || { echo "FAIL cannot start a wineserver for $WINEPREFIX"; exit 1; }
+}
+
+# Waits until no program runs in the prefix any more, Wine's own services
+# aside (they live in C:\windows and stay with the server); at most
+# $1 seconds (default 300), then stops the check. The server stays, so
+# "wineserver -w" would wait for good.
+wine_wait_programs() {
+  local limit=${1:-300} i pid cmd running
+  for ((i = 0; i < limit * 5; i++)); do
+    running=
+    for pid in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+      # Wine's processes only: this shell and its helpers carry the prefix too.
+      case $(readlink "/proc/$pid/exe" 2>/dev/null) in
+        */wine64 | */wine | */wine64-preloader | */wine-preloader) ;;
+        *) continue ;;
+      esac
+      cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || continue
+      case ${cmd,,} in
+        '' | 'c:\windows\'*) ;;
+        *) running="$running
+  $pid $cmd" ;;
+      esac
+    done
+    [ -z "$running" ] && return 0
+    sleep 0.2
+  done
+  echo "FAIL programs still running in the prefix after $limit s:$running"
+  exit 1
 }
 
 # The prefix's Windows path of a file below drive_c: C:\... from a Unix path.

@@ -54,7 +54,7 @@ if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
 endif()
 find_package(Freetype REQUIRED)
 add_executable(font_subset_check ${CMAKE_CURRENT_LIST_DIR}/font_subset_check.cpp)
-target_link_libraries(font_subset_check PRIVATE lumovar_screen Freetype::Freetype)
+target_link_libraries(font_subset_check PRIVATE lumovar_game lumovar_screen Freetype::Freetype)
 add_test(NAME web.font_subset
          COMMAND ${CMAKE_COMMAND} -DSCRIPT=${PROJECT_SOURCE_DIR}/scripts/web-font.sh
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/font_subset
