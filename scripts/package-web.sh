@@ -44,6 +44,7 @@ page=build-web/lumovar-web
 rm -rf "$page"
 mkdir -p "$page"
 cp platform/web/index.html platform/web/page.js platform/web/worker.js platform/web/manifest.webmanifest "$page/"
+cp platform/web/storage.js "$page/"
 cp build-web/single/game/lumovar-web.{js,wasm} "$page/"
 cp build-web/threads/game/lumovar-web-threads.{js,wasm,worker.js} "$page/"
 ./scripts/web-font.sh "$page" >/dev/null

@@ -13,6 +13,16 @@ const FONT = 'cell-font.ttf';
 const HOURGLASS = -11;
 const CURSORS = {0: 'default', [HOURGLASS]: 'wait', [-19]: 'progress'};
 
+// Keeping the game across reloads (storage.js); without it the page plays
+// as before.
+let storage = null;
+try {
+  importScripts('storage.js');
+  storage = self.lumovarStorage;
+} catch (e) {
+  console.warn(`Lumovar: this game cannot be kept across a reload (storage.js: ${e.message}).`);
+}
+
 let game = null;      // the program, once its main has run
 let pending = [];     // events that came before it
 let timer = 0;
@@ -25,6 +35,8 @@ function fault(message) {
 }
 
 function flush() {
+  // Kept before its picture goes out: what the page shows is kept already.
+  if (storage) storage.keep(game);
   const frame = game._lumovar_frame();
   if (frame) {
     // A copy of the picture that the page may keep: the program's memory
@@ -93,6 +105,7 @@ async function load(file, what) {
 }
 
 async function start(threads) {
+  if (storage) storage.open();
   const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
   try {
     importScripts(here(program + '.js'));
@@ -137,6 +150,7 @@ async function start(threads) {
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;
+  if (storage) await storage.takeUp(game);
   postMessage({type: 'ready', threads: game._lumovar_engine_threads(), program: program});
   flush();
   for (const event of pending) dispatch(event);
