@@ -158,19 +158,27 @@ self.lumovarStorage = (() => {
     },
 
     // Before the first picture: takes up the kept game, if there is one.
+    // Whatever goes wrong here, the page goes on with a new game.
     async takeUp(game) {
       const kept = await this.open();
       if (!kept) return;
-      const bytes = kept.bytes instanceof Uint8Array ? kept.bytes : new Uint8Array(kept.bytes || 0);
-      const buffer = game._lumovar_restore_buffer(bytes.length);
-      game.HEAPU8.set(bytes, buffer);
-      const why = game._lumovar_restore(bytes.length);
-      if (why) {
-        const heap = game.HEAPU8;
-        let end = why;
-        while (heap[end]) ++end;
-        const text = new TextDecoder().decode(heap.slice(why, end));
-        console.warn(`Lumovar: the kept game could not be taken up (${text}); a new game starts.`);
+      let why = null;
+      try {
+        const bytes = kept.bytes instanceof Uint8Array ? kept.bytes : new Uint8Array(kept.bytes || 0);
+        const buffer = game._lumovar_restore_buffer(bytes.length);
+        game.HEAPU8.set(bytes, buffer);
+        const refusal = game._lumovar_restore(bytes.length);
+        if (refusal) {
+          const heap = game.HEAPU8;
+          let end = refusal;
+          while (heap[end]) ++end;
+          why = new TextDecoder().decode(heap.slice(refusal, end));
+        }
+      } catch (e) {
+        why = e && e.message || String(e);
+      }
+      if (why !== null) {
+        console.warn(`Lumovar: the kept game could not be taken up (${why}); a new game starts.`);
         next = null;
       }
       pump();
