@@ -303,6 +303,7 @@ return {
   program: document.body.dataset.program || null,
   keptBefore: window.lumovarKeptBefore === null ? null : (window.lumovarKeptBefore || []).length,
   first: !!window.lumovarFirst,
+  firstPicture: (performance.getEntriesByName('lumovar-first-picture')[0] || {}).startTime || null,
 };
 """
 
@@ -432,6 +433,7 @@ class ResumeTest(unittest.TestCase):
         os.makedirs(self.work, exist_ok=True)
         self.browsers = []
         self.notes = []
+        self.sizes = []
         self.consoles = []
         server = Server(PAGE, "--quiet")
         self.addCleanup(server.close)
@@ -563,6 +565,7 @@ class ResumeTest(unittest.TestCase):
         while True:
             kept = self.settled_turn(b, after=kept if positions else None)
             positions.append(kept.position())
+            self.sizes.append(len(kept.data))
             if kept.state == OVER:
                 if reloads:
                     self.note(f"the game ended before the reloads {reloads}")
@@ -588,7 +591,8 @@ class ResumeTest(unittest.TestCase):
         moment and its picture is back; while the computer thinks at level
         10 nothing changes on the page before it is gone, so the picture
         the page showed as it reloaded is back too."""
-        self.started(b)
+        state = self.started(b)
+        self.restored_ms.append(state["firstPicture"])
         kept = self.check_taken_up(b, THINKING if armed == "thinking" else FLIPPING)
         if armed == "thinking":
             self.assertEqual(digest(b.first_picture()), b.last_picture(),
@@ -603,7 +607,8 @@ class ResumeTest(unittest.TestCase):
         comes back, and the game ends as the same kept game played on
         without reloads in another browser."""
         a = self.browser()
-        self.open(a)
+        self.restored_ms = []
+        fresh = self.open(a)["firstPicture"]
         self.assertEqual(a.kept_before(), [])
         self.start_game(a, 0, 6, bonus=True)
         kept = self.settled_turn(a)
@@ -621,6 +626,11 @@ class ResumeTest(unittest.TestCase):
         self.assertEqual(b.driver.execute_async_script(WRITE_KEPT, base64.b64encode(start.data).decode(), None), "ok")
         self.open(b)
         self.assertEqual(b.first_picture().differing(start.picture()), 0)
+        sizes = sorted(self.sizes)
+        self.note(f"kept games at the human's turns: {sizes[0]} to {sizes[-1]} bytes, "
+                  f"median {sizes[len(sizes) // 2]}")
+        self.note(f"first picture {fresh:.0f} ms after opening a fresh page; after the reloads "
+                  + ", ".join(f"{ms:.0f}" for ms in self.restored_ms) + " ms")
         without, last_b = self.play_out(b, start)
         self.note(f"{len(with_reloads)} human turns with reloads, {len(without)} without; "
                   f"result {last.counts} and {last_b.counts}")
