@@ -27,6 +27,11 @@ class Rng {
   // 0..32767, uniformly distributed.
   int Next();
 
+  // The whole 64-bit state, for keeping a game and taking it up again: a
+  // generator set to another's state draws the same numbers from there on.
+  std::uint64_t state() const { return state_; }
+  void SetState(std::uint64_t state) { state_ = state; }
+
  private:
   std::uint32_t Step();
 

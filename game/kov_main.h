@@ -80,6 +80,7 @@ class TfrmKovMain : public Form {
   Screen& screen() { return *screen_; }
   ComputerPlayer& computer() { return *computer_; }
   Rng& rng() { return rng_; }
+  const Rng& rng() const { return rng_; }
 
  private:
   bool Alive() const { return board != nullptr; }

@@ -3,12 +3,15 @@
 // worker then drives it.
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
 
 #include "ai/fast_engine.h"
 #include "game/kov_main.h"
+#include "game/snapshot.h"
 #include "platform/web_app.h"
 #include "screen/font.h"
 
@@ -41,6 +44,11 @@ int main() {
       tick();
     };
 #endif
+    // The page keeps a begun game, so that a reload or a closed tab takes
+    // it up again where it was.
+    application.SetKeeper(
+        [] { return HoldsAGame(*frmKovMain) ? SaveGame(*frmKovMain) : std::vector<std::uint8_t>(); },
+        [](const std::uint8_t* data, std::size_t size) { return RestoreGame(*frmKovMain, data, size); });
     application.Run();
   } catch (const std::exception& e) {
     // A game that could not start says so on the page.

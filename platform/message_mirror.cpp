@@ -1,5 +1,7 @@
 #include "platform/message_mirror.h"
 
+#include <algorithm>
+
 #include "screen/layout.h"
 
 namespace lumovar {
@@ -29,6 +31,17 @@ void MessageMirror::Seed(const std::vector<TextRecord>& drawn) {
     const int offset = r.y - kMessageTop;
     if (r.h != kMessageLineHeight || r.w != 12 || offset < 0 || offset % kMessageLineStep != 0) continue;
     if (r.x == kMessageLeft) Set(offset / kMessageLineStep, r.text);
+  }
+  Compose();
+}
+
+void MessageMirror::Reset(const std::string& text) {
+  lines_.clear();
+  std::size_t from = 0;
+  for (int line = 0; from <= text.size() && !text.empty(); ++line) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    Set(line, text.substr(from, end - from));
+    from = end + 1;
   }
   Compose();
 }

@@ -17,6 +17,8 @@ class MessageMirror {
   void Seed(const std::vector<TextRecord>& drawn);
   // Applies the changes in log, which it empties; true when the text changed.
   bool Apply(std::vector<MessageRecord>& log);
+  // Says text again, as text() gave it: a kept game taken up.
+  void Reset(const std::string& text);
 
   // The lines from the top, joined by '\n', without empty lines at the end.
   // A line that begins with "@" and an owner's digit shows that owner's

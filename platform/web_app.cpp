@@ -25,7 +25,13 @@ struct WebApplication::Impl {
   bool shown = false;  // the first picture went out
   std::vector<MessageRecord> messages;
   MessageMirror mirror;
-  bool told = false;  // the message area's text went out
+  bool told = false;     // the message area's text went out
+  std::string toldText;  // what it said
+  SaveHook save;
+  RestoreHook restore;
+  std::vector<std::uint8_t> kept;      // the bytes last handed to the page
+  bool keeping = false;                // whether the page holds a game of ours
+  std::vector<std::uint8_t> incoming;  // bytes the page hands to Restore
 
   // Every call from the page runs one handler; one that throws is shown,
   // and the game goes on.
@@ -65,11 +71,18 @@ void WebApplication::WatchMessages(Screen& screen, const std::vector<TextRecord>
   screen.SetMessageLog(&impl_->messages);
 }
 
+void WebApplication::RestoreMessages(const std::string& text) {
+  impl_->mirror.Reset(text);
+  impl_->told = false;
+}
+
 const char* WebApplication::Messages() {
   Impl& im = *impl_;
-  if (!im.mirror.Apply(im.messages) && im.told) return nullptr;
+  im.mirror.Apply(im.messages);
+  if (im.told && im.mirror.text() == im.toldText) return nullptr;
   im.told = true;
-  return im.mirror.text().c_str();
+  im.toldText = im.mirror.text();
+  return im.toldText.c_str();
 }
 
 void WebApplication::ShowException(const std::exception& e) {
@@ -127,6 +140,65 @@ const std::uint8_t* WebApplication::Frame() {
   return im.rgba.data();
 }
 
+void WebApplication::SetKeeper(SaveHook save, RestoreHook restore) {
+  impl_->save = std::move(save);
+  impl_->restore = std::move(restore);
+}
+
+int WebApplication::Keep() {
+  Impl& im = *impl_;
+  if (!im.save) return 0;
+  std::vector<std::uint8_t> now;
+  if (im.form && !im.form->closed()) {
+    try {
+      now = im.save();
+    } catch (const std::exception& e) {
+      ShowException(e);
+      return 0;
+    }
+  }
+  if (now.empty()) {
+    if (!im.keeping) return 0;
+    im.keeping = false;
+    im.kept.clear();
+    return -1;
+  }
+  if (im.keeping && now == im.kept) return 0;
+  im.keeping = true;
+  im.kept = std::move(now);
+  return static_cast<int>(im.kept.size());
+}
+
+const std::uint8_t* WebApplication::kept() const { return impl_->kept.data(); }
+
+std::string WebApplication::Restore(const std::uint8_t* data, std::size_t size) {
+  Impl& im = *impl_;
+  if (!im.restore || !im.form || im.form->closed()) return "no game is open";
+  if (im.shown) return "the game is already shown";
+  std::string why;
+  try {
+    why = im.restore(data, size);
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  if (why.empty()) {
+    // What its message area said comes separately (RestoreMessages); till
+    // then, nothing.
+    im.messages.clear();
+    im.mirror.Reset(std::string());
+    im.told = false;
+    // What the page holds already; the next change is kept anew.
+    im.kept.assign(data, data + size);
+    im.keeping = true;
+  }
+  return why;
+}
+
+std::uint8_t* WebApplication::RestoreBuffer(std::size_t size) {
+  impl_->incoming.resize(size);
+  return impl_->incoming.data();
+}
+
 int WebApplication::cursor() const { return impl_->form ? impl_->form->cursor() : crDefault; }
 
 bool WebApplication::closed() const { return !impl_->form || impl_->form->closed(); }
@@ -170,6 +242,41 @@ EMSCRIPTEN_KEEPALIVE int lumovar_cursor() {
 EMSCRIPTEN_KEEPALIVE const char* lumovar_messages() {
   WebApplication* a = WebApplication::current();
   return a ? a->Messages() : nullptr;
+}
+// What the message area of a game taken up said: size bytes of UTF-8 text
+// written at lumovar_restore_buffer(size).
+EMSCRIPTEN_KEEPALIVE void lumovar_restore_messages(int size) {
+  WebApplication* a = WebApplication::current();
+  if (!a || size < 0) return;
+  const std::uint8_t* text = a->RestoreBuffer(static_cast<std::size_t>(size));
+  a->RestoreMessages(std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)));
+}
+// Keeping the game (see WebApplication::Keep): after a handler, the number
+// of new bytes at lumovar_kept(), 0 when unchanged, -1 when the page should
+// drop what it keeps.
+EMSCRIPTEN_KEEPALIVE int lumovar_keep() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->Keep() : 0;
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumovar_kept() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->kept() : nullptr;
+}
+// Taking a kept game up, before the first picture: the page writes size
+// bytes at lumovar_restore_buffer(size), then lumovar_restore(size) answers
+// 0 when the game was taken up, else the address of why not (a C string).
+EMSCRIPTEN_KEEPALIVE std::uint8_t* lumovar_restore_buffer(int size) {
+  WebApplication* a = WebApplication::current();
+  return a && size >= 0 ? a->RestoreBuffer(static_cast<std::size_t>(size)) : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const char* lumovar_restore(int size) {
+  static std::string why;
+  WebApplication* a = WebApplication::current();
+  if (!a || size < 0) return "no game is open";
+  // The same size again: the buffer and the page's bytes in it stay.
+  const std::uint8_t* data = a->RestoreBuffer(static_cast<std::size_t>(size));
+  why = a->Restore(data, static_cast<std::size_t>(size));
+  return why.empty() ? nullptr : why.c_str();
 }
 // 1 once the form has closed (or never opened).
 EMSCRIPTEN_KEEPALIVE int lumovar_closed() {

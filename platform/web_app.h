@@ -5,8 +5,10 @@
 // only the worker, never the page. Nothing of Emscripten shows through here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +40,29 @@ class WebApplication {
   // The message area's text (see MessageMirror) when it changed since the
   // last call, else nullptr.
   const char* Messages();
+  // What the message area of a game taken up (Restore) said, as Messages
+  // gave it.
+  void RestoreMessages(const std::string& text);
 
   // The standard display of an error: on the page, and in its console.
   void ShowException(const std::exception& e);
+
+  // What the page keeps of the game across a reload: save gives the game's
+  // bytes now, or none when nothing is worth keeping; restore takes bytes
+  // up and answers "" when it did, else why it would not.
+  using SaveHook = std::function<std::vector<std::uint8_t>()>;
+  using RestoreHook = std::function<std::string(const std::uint8_t*, std::size_t)>;
+  void SetKeeper(SaveHook save, RestoreHook restore);
+  // After a handler: n > 0 when the game's bytes changed since the last
+  // call (n of them at kept()), 0 when nothing changed, -1 when there is
+  // newly nothing to keep (the game given up, or no game begun).
+  int Keep();
+  const std::uint8_t* kept() const;
+  // Takes kept bytes up, only before the first picture has gone out, so
+  // that the page never shows the fresh game first; "" when it did.
+  std::string Restore(const std::uint8_t* data, std::size_t size);
+  // Room for the bytes that Restore is handed from the page.
+  std::uint8_t* RestoreBuffer(std::size_t size);
 
   // The one application of the program, which the page's calls reach.
   static WebApplication* current();

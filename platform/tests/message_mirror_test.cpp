@@ -48,5 +48,18 @@ TEST(MessageMirror, FollowsTheLinesAsTheGameWritesAndClearsThem) {
   }
 }
 
+TEST(MessageMirror, SaysAKeptTextAgain) {
+  for (const std::string text : {"", "SELECT PLAYER !!", "@1TURN !\nPut Panel !", "\nＥ Ｎ Ｄ？",
+                                 "END GAME !!\n@2WIN !!\nNEW GAME ?"}) {
+    MessageMirror mirror;
+    mirror.Reset(text);
+    EXPECT_EQ(mirror.text(), text);
+    // And goes on from there.
+    std::vector<MessageRecord> log = {{2, "THINKING..."}};
+    mirror.Apply(log);
+    EXPECT_EQ(mirror.text().substr(mirror.text().rfind('\n') + 1), "THINKING...") << text;
+  }
+}
+
 }  // namespace
 }  // namespace lumovar

@@ -89,7 +89,7 @@
   function stop(reason) {
     if (stopped) return;
     stopped = true;
-    worker.terminate();
+    // The worker, idle now, lets go of the kept game first.
     loupe.hide();
     canvas.style.cursor = 'default';
     document.body.dataset.stopped = reason;

@@ -13,11 +13,22 @@ const FONT = 'cell-font.ttf';
 const HOURGLASS = -11;
 const CURSORS = {0: 'default', [HOURGLASS]: 'wait', [-19]: 'progress'};
 
+// Keeping the game across reloads (storage.js); without it the page plays
+// as before.
+let storage = null;
+try {
+  importScripts('storage.js');
+  storage = self.lumovarStorage;
+} catch (e) {
+  console.warn(`Lumovar: this game cannot be kept across a reload (storage.js: ${e.message}).`);
+}
+
 let game = null;      // the program, once its main has run
 let pending = [];     // events that came before it
 let timer = 0;
 let cursor = 0;
 let ended = false;
+let told = '';        // what the message area says
 let broken = false;   // the program met an error while playing
 let starting = null;  // the threaded program's start, while it may fail
 
@@ -37,9 +48,13 @@ function noThreads(reason) {
 
 // An error of the program while it plays (a trap, an abort) leaves it
 // broken: the game's loop stops for good, nothing more reaches it, and the
-// page says so. What the program last showed stays on the page.
+// page says so. What the program last showed stays on the page; the kept
+// game goes.
 function stop(error) {
   broken = true;
+  // Taken up again, the game could meet the same error: the link on the
+  // page starts a new one.
+  if (storage) storage.drop();
   if (timer) clearTimeout(timer);
   timer = 0;
   const reason = (error && error.message) || String(error);
@@ -61,6 +76,13 @@ function run(step) {
 }
 
 function flush() {
+  const said = game._lumovar_messages();
+  if (said) {
+    told = game.UTF8ToString(said);
+    postMessage({type: 'messages', text: told});
+  }
+  // Kept before its picture goes out: what the page shows is kept already.
+  if (storage) storage.keep(game, told);
   const frame = game._lumovar_frame();
   if (frame) {
     // A copy of the picture that the page may keep: the program's memory
@@ -73,8 +95,6 @@ function flush() {
     cursor = c;
     postMessage({type: 'cursor', cursor: CURSORS[c] || 'default'});
   }
-  const said = game._lumovar_messages();
-  if (said) postMessage({type: 'messages', text: game.UTF8ToString(said)});
   if (!ended && game._lumovar_closed()) {
     ended = true;
     postMessage({type: 'ended'});
@@ -130,6 +150,7 @@ async function load(file, what) {
 }
 
 async function start(threads) {
+  if (storage) storage.open();
   const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
   // fixed shared memory refused, its threads' workers) falls back to one
@@ -193,6 +214,7 @@ async function start(threads) {
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;
+  if (storage) await storage.takeUp(game);
   postMessage({type: 'ready', threads: game._lumovar_engine_threads(), program: program});
   run(() => {});
   for (const event of pending) dispatch(event);
