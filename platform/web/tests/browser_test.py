@@ -748,6 +748,12 @@ class BrowserTest(PageTest):
         page.click(*BOTTOM)
         self.wait(page, lambda s: self.said(page) == ["Blue: TURN !", "Put Panel !"], 5, "the turn again")
         self.note(f"said: {self.said(page)}")
+        # The game kept across a reload says the same again.
+        time.sleep(0.5)
+        page.driver.refresh()
+        self.started(page)
+        self.wait(page, lambda s: self.said(page) == ["Blue: TURN !", "Put Panel !"], 10, "the kept game's lines",
+                  what_else=lambda: self.said(page))
         # A whole game between computers: the result, as the area shows it.
         page.right_click(*NEUTRAL)
         page.click(*TOP)
