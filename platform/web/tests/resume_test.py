@@ -141,7 +141,15 @@ class Kept:
         return bytes(out)
 
     def __repr__(self):
-        return f"<kept game: state {self.state}, turn {self.turn}, counters {self.counts}, {len(self.data)} bytes>"
+        return (f"<kept game: state {self.state}, turn {self.turn}, counters {self.counts}, hover {self.hover}/"
+                f"{self.prev_hover}, cursor {self.cursor}, timer {self.timer}, {len(self.data)} bytes>")
+
+    def game(self):
+        """What makes the game, the pointer's hover codes aside: a pointer
+        move (one the browser makes up after a tab switch too) changes
+        those alone."""
+        return (self.board, self.counts, self.kinds, self.turn, self.state, self.saved_state, self.bonus,
+                self.rng, self.pixels)
 
     def position(self):
         """The board's 108 cells in slot order, as lumovar-cli reads them."""
@@ -543,7 +551,7 @@ class ResumeTest(unittest.TestCase):
             return kept[0]["kept"] if kept else None
 
         def done(k):
-            return (k is not None and k.state in (HUMAN, OVER) and (after is None or k.data != after.data)
+            return (k is not None and k.state in (HUMAN, OVER) and (after is None or k.game() != after.game())
                     and b.state()["cursor"] in ("", "default"))
         return self.wait(probe, done, timeout, "a human to move or the game's end", every=0.15)
 
@@ -692,7 +700,7 @@ class ResumeTest(unittest.TestCase):
         a.driver.switch_to.window(new)
         self.open(a)
         taken = self.check_taken_up(a)
-        self.assertEqual(taken.data, kept.data, "the new tab took up another game than the closed one kept")
+        self.assertEqual(taken.game(), kept.game(), "the new tab took up another game than the closed one kept")
         self.note(f"a new tab took up the closed tab's game ({len(kept.data)} bytes)")
         self.human_move(a, kept)
         kept = self.settled_turn(a, after=kept)
@@ -702,7 +710,7 @@ class ResumeTest(unittest.TestCase):
         c = self.browser(profile=profile)
         self.open(c)
         taken = self.check_taken_up(c)
-        self.assertEqual(taken.data, kept.data, "the restarted browser took up another game")
+        self.assertEqual(taken.game(), kept.game(), "the restarted browser took up another game")
         self.human_move(c, kept)
         self.settled_turn(c, after=kept)
         self.note("the restarted browser took up the game and it went on")
@@ -741,7 +749,7 @@ class ResumeTest(unittest.TestCase):
         b.driver.get(self.url)
         self.started(b)
         taken = self.check_taken_up(b, OVER)
-        self.assertEqual(taken.data, kept[0]["kept"].data)
+        self.assertEqual(taken.game(), kept[0]["kept"].game())
 
     def test_unreadable_kept_games_start_fresh(self):
         first = self.first_reference()
@@ -822,17 +830,22 @@ class ResumeTest(unittest.TestCase):
         for _ in range(2):
             self.human_move(a, kept_b)
             kept_b = self.settled_turn(a, after=kept_b)
-        games = {g["slot"]: g["kept"] for g in a.kept()}
+        # Both games whole (each record reads, its checksum right), each
+        # the one its tab played.
+        games = [g["kept"] for g in a.kept()]
         self.assertEqual(len(games), 2)
-        self.assertIn(kept_a.data, [k.data for k in games.values()], "the first tab's game was changed")
-        self.assertIn(kept_b.data, [k.data for k in games.values()], "the second tab's game is not whole")
+        for mine, what in ((kept_a, "the first tab's"), (kept_b, "the second tab's")):
+            self.assertEqual([k.game() for k in games].count(mine.game()), 1, f"{what} game {mine} is not kept "
+                                                                             f"as it was: {games}")
         # Each tab, reloaded, takes up its own game.
-        for tab, kept in ((tab_a, kept_a), (tab_b, kept_b)):
+        for tab, mine in ((tab_a, kept_a), (tab_b, kept_b)):
             a.driver.switch_to.window(tab)
             a.driver.refresh()
             self.started(a)
-            first_after = a.first_picture()
-            self.assertEqual(first_after.differing(kept.picture()), 0, "a reloaded tab shows another game")
+            before = [Kept(base64.b64decode(r["bytes"])) for r in a.kept_before()]
+            found = [k for k in before if k.game() == mine.game()]
+            self.assertEqual(len(found), 1, f"the game {mine} is not kept: {before}")
+            self.assertEqual(a.first_picture().differing(found[0].picture()), 0, "a reloaded tab shows another game")
         self.note("two tabs kept a game each and took it up again after a reload")
 
 
