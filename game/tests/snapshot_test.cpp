@@ -236,7 +236,7 @@ Bytes MidFlipBytes() {
 // The target form keeps its own game whenever bytes are refused.
 void ExpectRefused(const Bytes& bytes, const std::string& what) {
   static Session target(true, 1);
-  const Bytes before = SaveGame(target.form());
+  static const Bytes before = SaveGame(target.form());
   const std::string why = RestoreGame(target.form(), bytes.data(), bytes.size());
   EXPECT_NE(why, "") << what << " was taken up";
   EXPECT_EQ(SaveGame(target.form()), before) << what << " changed the form (" << why << ")";

@@ -60,6 +60,13 @@ self.lumovarStorage = (() => {
         .sort((a, b) => (b.savedAt || 0) - (a.savedAt || 0));
   }
 
+  // The slot's game as it is now that its lock is ours: the tab that held
+  // it may have kept a later one (or given it up) until it let go.
+  async function latest(number) {
+    const value = await done(db.transaction(STORE, 'readonly').objectStore(STORE).get(number));
+    return value ? {slot: number, savedAt: value.savedAt, bytes: value.bytes} : null;
+  }
+
   // Takes the slot's lock if it is free and holds it until this worker
   // ends; whether it was granted.
   function lock(number) {
@@ -109,9 +116,9 @@ self.lumovarStorage = (() => {
         return kept.find((g) => g.slot === 1) || null;
       }
       for (const g of kept)
-        if (await lock(g.slot)) return (slot = g.slot, g);
+        if (await lock(g.slot)) return (slot = g.slot, await latest(g.slot));
       const freed = await firstFreed(kept, WAIT_MS);
-      if (freed) return (slot = freed.slot, freed);
+      if (freed) return (slot = freed.slot, await latest(freed.slot));
       for (let n = 1; n <= SLOTS; ++n)
         if (!kept.some((g) => g.slot === n) && await lock(n)) return (slot = n, null);
       db = null;

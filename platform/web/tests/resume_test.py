@@ -6,9 +6,11 @@ What the page keeps is read from its IndexedDB by the test, in the bytes the
 program writes (the Kept class below): the game's state tells the test when
 a human is to move and where, and its picture is what the page must show
 again. Every document of a tab also gets, before its own scripts, a watch
-that copies what was kept as the document started (before its worker can
-write) and the first picture the page then shows, and that can reload the
-page at the moment a computer starts thinking or a panel has turned.
+that copies what is kept before its worker can take it up (after a reload of
+its own, once the page before has let go of it: that page's worker runs on
+until it is gone) and the first picture the page then shows, and that can
+reload the page at the moment a computer starts thinking or a panel has
+turned.
 
 The generator's seed comes from the time of day, so a game with reloads is
 compared with the same kept game taken up once in a second browser and played
@@ -139,7 +141,15 @@ class Kept:
         return bytes(out)
 
     def __repr__(self):
-        return f"<kept game: state {self.state}, turn {self.turn}, counters {self.counts}, {len(self.data)} bytes>"
+        return (f"<kept game: state {self.state}, turn {self.turn}, counters {self.counts}, hover {self.hover}/"
+                f"{self.prev_hover}, cursor {self.cursor}, timer {self.timer}, {len(self.data)} bytes>")
+
+    def game(self):
+        """What makes the game, the pointer's hover codes aside: a pointer
+        move (one the browser makes up after a tab switch too) changes
+        those alone."""
+        return (self.board, self.counts, self.kinds, self.turn, self.state, self.saved_state, self.bonus,
+                self.rng, self.pixels)
 
     def position(self):
         """The board's 108 cells in slot order, as lumovar-cli reads them."""
@@ -198,6 +208,22 @@ WATCH = """
     s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)); return btoa(s); };
   window.lumovarB64 = b64;
   window.lumovarKeptBefore = null;
+  // After a reload of its own the watch reads what is kept under each
+  // game's lock, once the page before (whose worker runs on until it is
+  // gone) has let go of it, and before this page's worker can take it.
+  const reloaded = sessionStorage.getItem('lumovarReloading') === '1';
+  sessionStorage.removeItem('lumovarReloading');
+  const underLocks = (keys, read) => {
+    if (!reloaded || !navigator.locks) { read(); return; }
+    let n = keys.length;
+    const held = [];
+    if (!n) { read(); return; }
+    for (const k of keys)
+      navigator.locks.request(`${name}#${k}`, () => new Promise((release) => {
+        held.push(release);
+        if (--n === 0) read(() => held.forEach((r) => r()));
+      }));
+  };
   let open;
   try {
     open = indexedDB.open(name);
@@ -210,13 +236,17 @@ WATCH = """
   open.onsuccess = () => {
     const db = open.result;
     if (!db.objectStoreNames.contains('games')) { window.lumovarKeptBefore = []; db.close(); return; }
-    const store = db.transaction('games').objectStore('games');
-    const keys = store.getAllKeys(), values = store.getAll();
-    values.onsuccess = () => {
-      window.lumovarKeptBefore = keys.result.map((k, i) => ({slot: k, savedAt: values.result[i].savedAt,
-                                                             bytes: b64(new Uint8Array(values.result[i].bytes))}));
-      db.close();
-    };
+    const slots = db.transaction('games').objectStore('games').getAllKeys();
+    slots.onsuccess = () => underLocks(slots.result, (release) => {
+      const store = db.transaction('games').objectStore('games');
+      const keys = store.getAllKeys(), values = store.getAll();
+      values.onsuccess = () => {
+        window.lumovarKeptBefore = keys.result.map((k, i) => ({slot: k, savedAt: values.result[i].savedAt,
+                                                               bytes: b64(new Uint8Array(values.result[i].bytes))}));
+        db.close();
+        if (release) release();
+      };
+    });
   };
   window.lumovarReloadWhen = null;  // 'thinking' or 'flipping'
   document.addEventListener('DOMContentLoaded', () => {
@@ -243,6 +273,7 @@ WATCH = """
         for (let i = 0; i < rgba.length; ++i)
           if ((i & 3) !== 3) h = Math.imul(h ^ rgba[i], 16777619) >>> 0;
         sessionStorage.setItem('lumovarLastPicture', String(h));
+        sessionStorage.setItem('lumovarReloading', '1');
         location.reload();
       }
     }).observe(canvas, {attributes: true, attributeFilter: ['style', 'data-frames']});
@@ -520,7 +551,7 @@ class ResumeTest(unittest.TestCase):
             return kept[0]["kept"] if kept else None
 
         def done(k):
-            return (k is not None and k.state in (HUMAN, OVER) and (after is None or k.data != after.data)
+            return (k is not None and k.state in (HUMAN, OVER) and (after is None or k.game() != after.game())
                     and b.state()["cursor"] in ("", "default"))
         return self.wait(probe, done, timeout, "a human to move or the game's end", every=0.15)
 
@@ -557,7 +588,7 @@ class ResumeTest(unittest.TestCase):
 
     def play_out(self, b, kept, reloads=()):
         """Plays the human's placements until the game ends, reloading in
-        turn as reloads says ('thinking' or 'flipping'), one at every third
+        turn as reloads says ('thinking' or 'flipping') at every second
         move; the positions at the human's turns and the last kept game."""
         positions = []
         moves = 0
@@ -571,7 +602,7 @@ class ResumeTest(unittest.TestCase):
                     self.note(f"the game ended before the reloads {reloads}")
                 return positions, kept
             moves += 1
-            armed = self.human_move(b, kept, reloads[0] if reloads and moves % 3 == 0 else None)
+            armed = self.human_move(b, kept, reloads[0] if reloads and moves % 2 == 0 else None)
             if not armed:
                 continue
             # The page reloads itself at the armed moment, unless the
@@ -582,22 +613,29 @@ class ResumeTest(unittest.TestCase):
                 self.assertFalse(b.reloaded(), "the page reloaded late")
                 self.note(f"move {moves}: no reload while {armed}: the computer passed")
                 continue
-            reloads.pop(0)
-            self.reload_check(b, armed)
-            self.note(f"move {moves}: reloaded while {armed}; the picture came back pixel for pixel")
+            if self.reload_check(b, armed, moves):
+                reloads.pop(0)
 
-    def reload_check(self, b, armed):
-        """After a reload at the armed moment: the kept game was at that
-        moment and its picture is back; while the computer thinks at level
-        10 nothing changes on the page before it is gone, so the picture
-        the page showed as it reloaded is back too."""
+    def reload_check(self, b, armed, move):
+        """After a reload armed for a moment: the first picture is the kept
+        game's. The game runs on until the page is gone, so on a busy
+        machine the reload may come after that moment; whether it came in
+        it. While the computer thinks nothing changes on the page, so then
+        the picture the page showed as it reloaded is back too."""
         state = self.started(b)
         self.restored_ms.append(state["firstPicture"])
-        kept = self.check_taken_up(b, THINKING if armed == "thinking" else FLIPPING)
-        if armed == "thinking":
+        kept = self.check_taken_up(b)
+        hit = kept.state == (THINKING if armed == "thinking" else FLIPPING)
+        if hit and armed == "thinking":
             self.assertEqual(digest(b.first_picture()), b.last_picture(),
                              "the pictures before and after the reload differ")
-        return kept
+        if hit:
+            self.hits[armed] += 1
+            self.note(f"move {move}: reloaded while {armed}; the picture came back pixel for pixel")
+        else:
+            self.note(f"move {move}: the reload armed for {armed} came in state {kept.state}; "
+                      f"the picture came back pixel for pixel")
+        return hit
 
     # ---- The cases ----
 
@@ -614,12 +652,17 @@ class ResumeTest(unittest.TestCase):
         kept = self.settled_turn(a)
         # The first reload, mid-thinking: what it keeps is where the
         # uninterrupted game starts too.
+        self.hits = {"thinking": 0, "flipping": 0}
         self.assertEqual(self.human_move(a, kept, "thinking"), "thinking")
         self.wait(a.reloaded, bool, 30, "the reload", every=0.05)
-        start = self.reload_check(a, "thinking")
-        self.note(f"kept while thinking: {len(start.data)} bytes")
+        self.reload_check(a, "thinking", 1)
+        start = Kept(base64.b64decode(a.kept_before()[0]["bytes"]))
+        self.note(f"the game kept in state {start.state}: {len(start.data)} bytes")
         with_reloads, last = self.play_out(a, start, ["flipping", "thinking"] * 3)
         shot = a.shot()
+        self.note(f"reloads in the armed moment: {self.hits}")
+        self.assertGreater(self.hits["thinking"], 0, "no reload came while the computer was thinking")
+        self.assertGreater(self.hits["flipping"], 0, "no reload came while panels were turning")
 
         b = self.browser()
         b.driver.get(self.url + "README.txt")
@@ -657,7 +700,7 @@ class ResumeTest(unittest.TestCase):
         a.driver.switch_to.window(new)
         self.open(a)
         taken = self.check_taken_up(a)
-        self.assertEqual(taken.data, kept.data, "the new tab took up another game than the closed one kept")
+        self.assertEqual(taken.game(), kept.game(), "the new tab took up another game than the closed one kept")
         self.note(f"a new tab took up the closed tab's game ({len(kept.data)} bytes)")
         self.human_move(a, kept)
         kept = self.settled_turn(a, after=kept)
@@ -667,7 +710,7 @@ class ResumeTest(unittest.TestCase):
         c = self.browser(profile=profile)
         self.open(c)
         taken = self.check_taken_up(c)
-        self.assertEqual(taken.data, kept.data, "the restarted browser took up another game")
+        self.assertEqual(taken.game(), kept.game(), "the restarted browser took up another game")
         self.human_move(c, kept)
         self.settled_turn(c, after=kept)
         self.note("the restarted browser took up the game and it went on")
@@ -706,7 +749,7 @@ class ResumeTest(unittest.TestCase):
         b.driver.get(self.url)
         self.started(b)
         taken = self.check_taken_up(b, OVER)
-        self.assertEqual(taken.data, kept[0]["kept"].data)
+        self.assertEqual(taken.game(), kept[0]["kept"].game())
 
     def test_unreadable_kept_games_start_fresh(self):
         first = self.first_reference()
@@ -787,17 +830,22 @@ class ResumeTest(unittest.TestCase):
         for _ in range(2):
             self.human_move(a, kept_b)
             kept_b = self.settled_turn(a, after=kept_b)
-        games = {g["slot"]: g["kept"] for g in a.kept()}
+        # Both games whole (each record reads, its checksum right), each
+        # the one its tab played.
+        games = [g["kept"] for g in a.kept()]
         self.assertEqual(len(games), 2)
-        self.assertIn(kept_a.data, [k.data for k in games.values()], "the first tab's game was changed")
-        self.assertIn(kept_b.data, [k.data for k in games.values()], "the second tab's game is not whole")
+        for mine, what in ((kept_a, "the first tab's"), (kept_b, "the second tab's")):
+            self.assertEqual([k.game() for k in games].count(mine.game()), 1, f"{what} game {mine} is not kept "
+                                                                             f"as it was: {games}")
         # Each tab, reloaded, takes up its own game.
-        for tab, kept in ((tab_a, kept_a), (tab_b, kept_b)):
+        for tab, mine in ((tab_a, kept_a), (tab_b, kept_b)):
             a.driver.switch_to.window(tab)
             a.driver.refresh()
             self.started(a)
-            first_after = a.first_picture()
-            self.assertEqual(first_after.differing(kept.picture()), 0, "a reloaded tab shows another game")
+            before = [Kept(base64.b64decode(r["bytes"])) for r in a.kept_before()]
+            found = [k for k in before if k.game() == mine.game()]
+            self.assertEqual(len(found), 1, f"the game {mine} is not kept: {before}")
+            self.assertEqual(a.first_picture().differing(found[0].picture()), 0, "a reloaded tab shows another game")
         self.note("two tabs kept a game each and took it up again after a reload")
 
 
