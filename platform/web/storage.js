@@ -50,12 +50,16 @@ self.lumovarStorage = (() => {
     return done(request);
   }
 
-  // The kept games, the most recent first: {slot, savedAt, bytes, said}.
+  // A slot's stored value as a kept game: {slot, savedAt, bytes, said}.
+  function record(slot, value) {
+    return {slot: slot, savedAt: value && value.savedAt, bytes: value && value.bytes, said: value && value.said};
+  }
+
+  // The kept games, the most recent first.
   async function games() {
     const store = db.transaction(STORE, 'readonly').objectStore(STORE);
     const [keys, values] = await Promise.all([done(store.getAllKeys()), done(store.getAll())]);
-    return keys.map((key, i) => ({slot: key, savedAt: values[i] && values[i].savedAt, bytes: values[i] && values[i].bytes,
-                                  said: values[i] && values[i].said}))
+    return keys.map((key, i) => record(key, values[i]))
         .filter((g) => Number.isInteger(g.slot))
         .sort((a, b) => (b.savedAt || 0) - (a.savedAt || 0));
   }
@@ -64,7 +68,7 @@ self.lumovarStorage = (() => {
   // it may have kept a later one (or given it up) until it let go.
   async function latest(number) {
     const value = await done(db.transaction(STORE, 'readonly').objectStore(STORE).get(number));
-    return value ? {slot: number, savedAt: value.savedAt, bytes: value.bytes} : null;
+    return value ? record(number, value) : null;
   }
 
   // Takes the slot's lock if it is free and holds it until this worker
