@@ -17,7 +17,6 @@ Environment (browser.cmake sets it):
 One case: python3 browser_test.py BrowserTest.test_first_picture
 """
 import contextlib
-import functools
 import math
 import os
 import shutil
@@ -32,8 +31,8 @@ from selenium.webdriver.common.by import By
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import (HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, Server, canvas_rect, canvas_shot, cdp_mouse, chrome,
-                      kind_button, load_png, need_page, poll)
+from pagetest import (HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, KeepsFailures, Server, canvas_rect, canvas_shot,
+                      cdp_mouse, chrome, console, kind_button, load_png, need_page, poll)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(HERE, "..", "..", "..", "build-web", "lumovar-web"))
@@ -229,34 +228,14 @@ class Page:
         raise AssertionError(f"the picture kept changing for {timeout} s")
 
     def console(self):
-        try:
-            return self.driver.get_log("browser")
-        except Exception as e:  # the browser may be the thing that failed
-            return [{"message": f"(no console: {e})"}]
+        return console(self.driver)
 
 
-def shooting(method):
-    """Keeps what the page showed when a test fails."""
-    @functools.wraps(method)
-    def run(self, *args, **kwargs):
-        try:
-            return method(self, *args, **kwargs)
-        except BaseException:
-            self.keep_failure()
-            raise
-    return run
-
-
-class PageTest(unittest.TestCase):
-    """Starts a server and a browser for each test, both gone afterwards."""
+class PageTest(KeepsFailures, unittest.TestCase):
+    """Starts a server and a browser for each test, both gone afterwards;
+    keeps screenshots and the console of a failure."""
 
     references = None
-
-    def __init_subclass__(cls, **kwargs):
-        super().__init_subclass__(**kwargs)
-        for name, value in list(vars(cls).items()):
-            if name.startswith("test") and callable(value):
-                setattr(cls, name, shooting(value))
 
     def setUp(self):
         need_page(PAGE)

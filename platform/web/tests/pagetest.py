@@ -8,6 +8,7 @@ Environment:
                          on PATH (Debian's packages)
 """
 import base64
+import functools
 import os
 import re
 import shutil
@@ -218,6 +219,37 @@ def chrome(profile, scale=1, window="900,700", flags=(), chromium=None, chromedr
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(chromedriver or find("chromedriver", "LUMOVAR_CHROMEDRIVER"))
     return webdriver.Chrome(service=service, options=options)
+
+
+def console(driver):
+    """The browser's console entries; one that says why when the browser
+    itself is what failed."""
+    try:
+        return driver.get_log("browser")
+    except Exception as e:
+        return [{"message": f"(no console: {e})"}]
+
+
+class KeepsFailures:
+    """A test case whose tests call self.keep_failure() when they fail, to
+    keep what the page showed."""
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        for name, value in list(vars(cls).items()):
+            if name.startswith("test") and callable(value):
+                setattr(cls, name, cls._keeping(value))
+
+    @staticmethod
+    def _keeping(method):
+        @functools.wraps(method)
+        def run(self, *args, **kwargs):
+            try:
+                return method(self, *args, **kwargs)
+            except BaseException:
+                self.keep_failure()
+                raise
+        return run
 
 
 # ---- On the page ----

@@ -29,7 +29,6 @@ Environment (resume.cmake sets it):
 One case: python3 resume_test.py ResumeTest.test_reloads_mid_move_and_mid_flip
 """
 import base64
-import functools
 import json
 import os
 import shutil
@@ -37,14 +36,13 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zlib
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import (HEIGHT, STRIP_POINT, TOP, WIDTH, Picture, Server, canvas_rect, cdp_click, cdp_mouse, chrome,
-                      decode_png, kind_button, load_png, need_page, poll)
+from pagetest import (HEIGHT, KeepsFailures, Picture, STRIP_POINT, Server, TOP, WIDTH, canvas_rect, cdp_click,
+                      cdp_mouse, chrome, console, decode_png, kind_button, load_png, need_page, poll)
 from selenium.webdriver.common.by import By
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -429,32 +427,12 @@ class Browser:
         cdp_mouse(self.driver, "mouseMoved", left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT)
 
     def console(self):
-        try:
-            return self.driver.get_log("browser")
-        except Exception as e:  # the browser may be the thing that failed
-            return [{"message": f"(no console: {e})"}]
+        return console(self.driver)
 
 
-def keeping_failures(method):
-    @functools.wraps(method)
-    def run(self, *args, **kwargs):
-        try:
-            return method(self, *args, **kwargs)
-        except BaseException:
-            self.keep_failure()
-            raise
-    return run
-
-
-class ResumeTest(unittest.TestCase):
+class ResumeTest(KeepsFailures, unittest.TestCase):
 
     first = None
-
-    def __init_subclass__(cls, **kwargs):
-        super().__init_subclass__(**kwargs)
-        for name, value in list(vars(cls).items()):
-            if name.startswith("test") and callable(value):
-                setattr(cls, name, keeping_failures(value))
 
     def setUp(self):
         need_page(PAGE, "storage.js")
