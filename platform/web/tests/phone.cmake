@@ -9,16 +9,10 @@ if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
   return()
 endif()
 
-set(phone_test ${CMAKE_CURRENT_LIST_DIR}/phone_test.py)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${phone_test})
-file(STRINGS ${phone_test} phone_cases REGEX "^    def test_[a-z0-9_]+\\(self\\):")
-foreach(line IN LISTS phone_cases)
-  string(REGEX REPLACE "^    def test_([a-z0-9_]+).*" "\\1" case "${line}")
-  add_test(NAME web.phone.${case} COMMAND ${LUMOVAR_BROWSER_PYTHON} ${phone_test} PhoneTest.test_${case})
-  set_tests_properties(web.phone.${case} PROPERTIES
-    LABELS web TIMEOUT 300
-    ENVIRONMENT "LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE};LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>;LUMOVAR_CLI=$<TARGET_FILE:lumovar-cli>;LUMOVAR_BROWSER_WORK=${CMAKE_CURRENT_BINARY_DIR}/phone/${case}")
-endforeach()
+lumovar_web_cases(phone phone_test.py PhoneTest 300 LUMOVAR_BROWSER_WORK
+  LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}
+  LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>
+  LUMOVAR_CLI=$<TARGET_FILE:lumovar-cli>)
 
 # web.readme_phone_screenshot: the README's phone screenshot (docs/phone.png)
 # is what the current page shows: scripts/web-screenshot.py takes it again and
