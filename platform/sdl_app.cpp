@@ -26,8 +26,8 @@ namespace {
 
 #ifndef _WIN32
 // Held while SDL opens the display. The game reads keys but never text, so
-// Xlib's input method need not parse the locale's table of compose sequences: thousands
-// of lines, a third of the time to the first window. A table the user names
+// Xlib's input method need not parse the locale's table of compose
+// sequences: thousands of lines, a third of the time to the first window. A table the user names
 // is read as before, and the environment is left as it was.
 class NoComposeTable {
  public:
@@ -122,7 +122,8 @@ struct Application::Impl {
   }
 
   void PaintMark(std::uint32_t* pixels) {
-    if (keys.shown()) PaintFocusMark(DrawFocusMark(keys.target()), pixels, form->clientWidth(), form->clientHeight());
+    if (keys.shown())
+      PaintFocusMark(DrawFocusMark(keys.target()), pixels, form->clientWidth(), form->clientHeight());
   }
 
   // The keys that play: arrows, Tab and Shift+Tab, Enter or Space, Escape.

@@ -46,7 +46,8 @@ DIGEST = """
 const done = arguments[arguments.length - 1];
 const c = document.getElementById('lumovar');
 const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-crypto.subtle.digest('SHA-256', data).then((d) => done(Array.from(new Uint8Array(d), b => b.toString(16).padStart(2, '0')).join('')));
+crypto.subtle.digest('SHA-256', data).then(
+  (d) => done(Array.from(new Uint8Array(d), b => b.toString(16).padStart(2, '0')).join('')));
 """
 
 CELL_WORDS = re.compile(r"^Row (\d+), cell (\d+) of (\d+): (empty|blue|red)(?:; (Blue|Red) may (not )?place here)?")
