@@ -1,8 +1,9 @@
 // The game's own thread in the page: loads the program (with the engine's
 // threads when the page is cross-origin isolated), feeds it the page's
 // pointer events, keys and the timer's ticks, and sends every new picture,
-// cursor, focus mark, word for a screen reader and the end back to the page. A long search holds this worker only; the
-// page's events wait here, in order, as they wait for a busy window.
+// cursor, focus mark, word for a screen reader and the end back to the page.
+// A long search holds this worker only; the page's events wait here, in
+// order, as they wait for a busy window.
 'use strict';
 
 const WIDTH = 768;
