@@ -48,7 +48,8 @@ int main() {
     // it up again where it was.
     application.SetKeeper(
         [] { return HoldsAGame(*frmKovMain) ? SaveGame(*frmKovMain) : std::vector<std::uint8_t>(); },
-        [](const std::uint8_t* data, std::size_t size) { return RestoreGame(*frmKovMain, data, size); });
+        [](const std::uint8_t* data, std::size_t size) { return RestoreGame(*frmKovMain, data, size); },
+        [] { return GameFingerprint(*frmKovMain); });
     application.Run();
   } catch (const std::exception& e) {
     // A game that could not start says so on the page.

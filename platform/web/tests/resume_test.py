@@ -824,13 +824,10 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
         source.quit()
         other_format = bytearray(good)
         struct.pack_into("<H", other_format, Kept.FORMAT_AT, 2)
-        other_program = bytearray(good)
-        other_program[7 + other_program[6] - 1] ^= 1  # the version's last digit
         corrupted = bytearray(good)
         corrupted[len(good) // 2] ^= 0x40
         cases = [
             ("another format version", Kept.with_crc(bytes(other_format)), None, "format version 2"),
-            ("another program's version", Kept.with_crc(bytes(other_program)), None, "version"),
             ("a corrupted game", bytes(corrupted), None, "checksum"),
             ("a truncated game", good[:len(good) // 3], None, ""),
             ("no bytes at all", None, "a text", ""),
