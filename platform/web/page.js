@@ -11,10 +11,18 @@
   const fitted = LumovarFit.start(canvas, document.getElementById('notes'), document.getElementById('turn'));
   let frames = 0;
 
+  // A line on the page; one that replaces the game ends with a link that
+  // starts it again.
   function say(text, fatal) {
     status.textContent = text;
     status.hidden = false;
-    if (fatal || frames === 0) canvas.hidden = true;
+    if (fatal || frames === 0) {
+      canvas.hidden = true;
+      const again = document.createElement('a');
+      again.href = location.pathname + location.search;
+      again.textContent = 'Start it again';
+      status.append(' ', again);
+    }
     fitted.notesChanged();
   }
   function fault(text) {

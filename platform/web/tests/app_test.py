@@ -449,10 +449,22 @@ class AppTest(unittest.TestCase):
         self.load(server.url, "the first picture of the load after")
         self.assertTrue(self.fetch_text("page.js").endswith(marker), "the load after has the old page.js")
 
+    def on_demand_kept(self):
+        """Waits until the active worker's cache holds the one-thread
+        program, which it fetches once a page has loaded; the cache's name."""
+        probe = ("const done = arguments[arguments.length - 1];"
+                 "caches.keys().then(async (keys) => { for (const k of keys) { const c = await caches.open(k);"
+                 "  if (await c.match('lumovar-web.js') && await c.match('lumovar-web.wasm')) return k; }"
+                 "  return null; }).then(done, () => done(null));")
+        name, found = poll(lambda: self.driver.execute_async_script(probe), bool, 30, 0.2)
+        self.assertTrue(found, f"the one-thread program is not kept; caches {self.caches()}")
+        return name
+
     def test_on_demand(self):
         # The one-thread program, which an isolated page does not load: the
-        # worker fetches it when asked, checks it and keeps it; another
-        # build's file on the host is refused.
+        # worker fetches it once the page has loaded, checks it and keeps it,
+        # so that the fallback to one thread works offline; another build's
+        # file on the host is refused.
         copy = os.path.join(self.work, "page")
         shutil.copytree(self.page, copy)
         server = self.serve(page=copy)
@@ -460,19 +472,40 @@ class AppTest(unittest.TestCase):
         self.load(server.url)
         self.kept()
         self.load(server.url, "the first picture under the service worker")
+        name = self.on_demand_kept()
+        asked = [p for p in server.paths() if p.startswith("/lumovar-web.")]
+        self.assertEqual(sorted(asked), ["/lumovar-web.js", "/lumovar-web.wasm"], "not fetched once each")
         size = os.path.getsize(os.path.join(copy, "lumovar-web.js"))
         fetch = ("const done = arguments[arguments.length - 1];"
                  "fetch(arguments[0]).then(r => r.arrayBuffer().then(b => [r.status, b.byteLength]),"
                  "  e => 'failed: ' + e).then(done);")
-        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size])
+        # Not kept (dropped here), and the host has another build's file.
+        self.assertTrue(self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "caches.open(arguments[0]).then(c => c.delete('lumovar-web.wasm')).then(done, () => done(false));",
+            name))
         with open(os.path.join(copy, "lumovar-web.wasm"), "ab") as f:
             f.write(b"\0")
         self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.wasm")[0], 503,
                          "another build's file was answered")
         self.offline(server)
         self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size], "not kept")
-        asked = [p for p in server.paths() if p.startswith("/lumovar-web.")]
-        self.assertEqual(sorted(asked), ["/lumovar-web.js", "/lumovar-web.wasm", "/lumovar-web.wasm"])
+
+    def test_one_thread_offline(self):
+        # A first visit on an isolating host runs the threaded program; the
+        # next start offline, where the threads cannot start (here: no
+        # SharedArrayBuffer), plays on one thread from the worker's cache.
+        server = self.serve("--quiet")
+        self.browser()
+        self.assertEqual(self.load(server.url)["program"], "lumovar-web-threads")
+        self.kept()
+        self.on_demand_kept()
+        self.offline(server)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": "delete self.SharedArrayBuffer;"})
+        state = self.load(server.url, "the first picture on one thread, offline")
+        self.assertEqual(state["program"], "lumovar-web")
+        self.play_to_end()
 
     def test_two_copies(self):
         # Two builds of the page under /a/ and /b/ of one origin, as a site
@@ -536,8 +569,9 @@ class AppTest(unittest.TestCase):
     def test_first_visit(self):
         # A first visit and the load after it ask the host for each file once:
         # the service worker takes what the page has just fetched from the
-        # browser's cache, and of the one-thread program only what the page
-        # ran (the worker's pages are isolated: they run the threaded one).
+        # browser's cache, and the one-thread program that the page did not
+        # run (the worker's pages are isolated: they run the threaded one)
+        # it fetches once, after the page has loaded.
         for flags, ran in [((), "lumovar-web-threads"), (("--no-isolation",), "lumovar-web")]:
             with self.subTest(flags=flags):
                 shutil.rmtree(os.path.join(self.work, "profile"), ignore_errors=True)
@@ -548,6 +582,7 @@ class AppTest(unittest.TestCase):
                 self.kept()
                 second = self.load(server.url, "the first picture under the service worker")
                 self.assertEqual(second["program"], "lumovar-web-threads")
+                self.on_demand_kept()
                 self.driver.quit()
                 self.driver = None
                 server.close()
@@ -561,8 +596,7 @@ class AppTest(unittest.TestCase):
                 print(f"{flags}: {len(answers)} requests; files sent more than once: "
                       f"{ {p: n for p, n in sent.items() if n > 1} }; other answers: "
                       f"{sorted((p, s) for p, s in answers if s != '200')}")
-                single = ["lumovar-web.js", "lumovar-web.wasm"]
-                want = {"/" + name: 0 if name in single and ran != "lumovar-web" else 1 for name in files}
+                want = {"/" + name: 1 for name in files}
                 # The page at its folder's address only: the worker keeps that.
                 want.update({"/": 1, "/index.html": 0})
                 self.assertEqual({path: sent.get(path, 0) for path in want}, want)

@@ -142,6 +142,7 @@ class Page:
     """One browser on one page; positions are in canvas pixels."""
 
     def __init__(self, url, work, scale=1, before=None):
+        self.url = url
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
         self.driver = chrome(self.profile, scale=scale, window="1024,768")
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
@@ -584,8 +585,10 @@ class BrowserTest(PageTest):
                 self.assertIn(missing, text)
                 self.assertIn("could not be loaded", text, "a missing file is not reported as such")
                 self.assertNotIn("\n", text)
-                self.assertEqual(page.script("return document.getElementById('status').children.length"), 0,
-                                 "the fault is not plain text")
+                # Plain text, and a link that starts the game again.
+                links = page.script("return Array.from(document.getElementById('status').children,"
+                                    " e => [e.tagName, e.textContent, e.href])")
+                self.assertEqual(links, [["A", "Start it again", page.url]], "no way back from the fault")
                 self.assertTrue(page.driver.find_element(By.ID, "status").is_displayed())
                 self.assertFalse(page.canvas().is_displayed(), "an empty canvas is shown beside the fault")
                 self.assertEqual(state["frames"], 0)
