@@ -339,6 +339,95 @@ class AppTest(unittest.TestCase):
             self.assertIn(server.url + path, asked, "the network log misses a request")
         self.assertEqual(foreign, [])
 
+    def test_strict_content_security_policy(self):
+        # A host that allows scripts of its own origin and compiling
+        # WebAssembly, nothing else (no eval): the page starts and plays,
+        # first from the host and then from its service worker.
+        server = self.serve("--quiet", "--csp", "script-src 'self' 'wasm-unsafe-eval'")
+        self.browser()
+        first = self.load(server.url)
+        self.assertIsNone(first["status"])
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        self.start_computer_game()
+        self.wait("a computer move", lambda s: s["moves"] >= 1, 30)
+        refused = [line for line in self.console() if "Content Security Policy" in line]
+        self.assertEqual(refused, [], "the policy refused something")
+
+    def test_other_pages_keep_their_headers(self):
+        # A page of the site beside the game, in the service worker's scope:
+        # its answers are the host's as sent (here without isolation, which
+        # would cut it off from other sites' videos, images and sign-in
+        # windows), its own requests too.
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        with open(os.path.join(copy, "other.html"), "w") as f:
+            f.write("<!DOCTYPE html><title>another page of the site</title><p>not the game</p>\n")
+        with open(os.path.join(copy, "photo.txt"), "w") as f:
+            f.write("a picture of the site's\n")
+        server = self.serve("--no-isolation", page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.assertTrue(self.load(server.url, "the first picture under the service worker")["isolated"])
+        self.driver.get(server.url + "other.html")
+        got = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('photo.txt').then(r => r.text().then(t => [self.crossOriginIsolated, t,"
+            "  r.headers.get('Cross-Origin-Embedder-Policy'), r.headers.get('Cross-Origin-Opener-Policy')]),"
+            "  e => 'failed: ' + e).then(done);")
+        self.assertEqual(got, [False, "a picture of the site's\n", None, None],
+                         "the other page or its request was changed by the service worker")
+        self.assertIn("/other.html", self.servers[0].paths(), "the other page did not come from the host")
+
+    def test_cache_order_without_the_clock(self):
+        # The first build's cache says it was begun far in the future (as
+        # when the clock has since been set back). While the rebuild's
+        # worker installs (held by a second tab that is still loading), the
+        # old worker tidies its caches: the new cache stays; then the new
+        # worker takes over, the old cache goes, and the rebuild plays
+        # offline.
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        server = self.serve("--quiet", page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        old = self.caches()
+        self.assertEqual(len(old), 1)
+        self.assertTrue(self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "caches.open(arguments[0]).then(c => c.put(arguments[1], new Response(String(Date.now() + 1e11))))"
+            ".then(() => done(true), () => done(false));", old[0], server.url + ".lumovar/begun"))
+        first = self.driver.current_window_handle
+        marker = self.rebuild(copy)
+        self.driver.switch_to.new_window("tab")
+        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        self.driver.get(server.url)
+        second = self.driver.current_window_handle
+        self.driver.switch_to.window(first)
+        waiting, found = poll(lambda: (self.workers(), len(self.caches())),
+                              lambda w: (w[0][1] or w[0][2]) and w[1] == 2, 30, 0.2)
+        self.assertTrue(found, f"no new worker installed: {waiting}")
+        # The old worker tidies whenever a page tells it that it has loaded.
+        self.driver.execute_script("navigator.serviceWorker.controller.postMessage('loaded')")
+        time.sleep(3)
+        self.assertEqual(len(self.caches()), 2, f"the installing worker's cache went: {self.caches()}")
+        self.driver.switch_to.window(second)
+        self.driver.close()
+        self.driver.switch_to.window(first)
+        workers, taken = poll(self.workers, lambda w: w == ["activated", False, False], 30, 0.2)
+        self.assertTrue(taken, f"the new worker did not take over: {workers}")
+        new = [name for name in self.caches() if name not in old]
+        self.assertEqual(len(new), 1, self.caches())
+        self.load(server.url, "the first picture of the rebuild")
+        left, _ = poll(self.caches, lambda names: names == new, 20, 0.2)
+        self.assertEqual(left, new, "not the rebuild's cache alone")
+        self.offline(server)
+        self.load(server.url, "the first picture of the rebuild, offline")
+        self.assertTrue(self.fetch_text("page.js").endswith(marker), "the rebuild's page.js is not kept")
+
     # Updates, copies, redirects and first visits: what the service worker
     # caches and answers.
 
