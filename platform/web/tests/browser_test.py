@@ -418,6 +418,19 @@ class BrowserTest(PageTest):
         page.click(*STRIP_POINT)
         self.assertEqual(page.settle().differing(first, STRIP), 0, "the second press did not put the strip out")
 
+        # A release that the browser never reported, over the canvas: the
+        # next event's buttons say none is held, and the game lets go too, so
+        # the press that follows reaches the strip.
+        page.mouse("mouseMoved", *NEUTRAL)
+        page.mouse("mousePressed", *NEUTRAL, "left", 1)
+        page.mouse("mouseMoved", NEUTRAL[0] + 20, NEUTRAL[1], "none", 0)
+        self.assertEqual(page.settle().pixel(*STRIP_POINT), GREEN)
+        page.click(*STRIP_POINT)
+        self.assertNotEqual(page.settle().pixel(*STRIP_POINT), GREEN,
+                            "a press on the strip after a release the browser lost did not reach it")
+        page.click(*STRIP_POINT)
+        self.assertEqual(page.settle().differing(first, STRIP), 0, "the second press did not put the strip out")
+
         # Player 2 the computer at level 1, then "ＧＡＭＥ": player 1 to move.
         page.click(*kind_button(2, 2))
         page.click(*TOP)
