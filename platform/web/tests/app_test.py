@@ -474,9 +474,7 @@ class AppTest(unittest.TestCase):
         now = sw_version(copy)
         marker = self.rebuild(copy, version)
         self.load(server.url, "the first picture after the rebuild")
-        workers, taken = poll(lambda: (self.workers(), self.caches()),
-                              lambda w: w[0] == ["activated", False, False] and len(w[1]) == 2, 90, 0.2)
-        self.assertTrue(taken, f"no new worker took over: workers, caches {workers}")
+        self.taken_over(server, old, marker)
         new = [name for name in self.caches() if name not in old]
         self.assertEqual(len(new), 1, self.caches())
         self.assertTrue(self.controlled_by_active(), "the new worker does not control the page")
@@ -495,6 +493,45 @@ class AppTest(unittest.TestCase):
         # tell the builds apart.
         for name, at in [(old[0], now), (new[0], version or now)]:
             self.assertRegex(name, rf"^lumovar-{re.escape(at)} / [0-9a-f]{{16}}$")
+
+    def taken_over(self, server, old, marker):
+        """Waits until the rebuild's worker controls the registration: its
+        cache whole (its list of files and the rebuild's page.js). Two
+        caches and no worker installing do not show it: a new worker whose
+        install failed (a file it could not fetch) leaves its cache begun,
+        and the old worker goes on; the browser tries the update again at
+        the next load, which this then makes."""
+        complete = """
+const [old, marker, list] = Array.prototype.slice.call(arguments, 0, 3);
+const done = arguments[arguments.length - 1];
+caches.keys().then(async (keys) => {
+  const found = [];
+  for (const key of keys) {
+    if (old.includes(key)) continue;
+    const cache = await caches.open(key);
+    const page = await cache.match('page.js');
+    if (await cache.match(list) && page && (await page.text()).endsWith(marker)) found.push(key);
+  }
+  return found;
+}).then(done, () => done(null));
+"""
+        retries = 0
+        last = time.monotonic()
+
+        def probe():
+            nonlocal retries, last
+            state = (self.workers(), self.caches(),
+                     self.driver.execute_async_script(complete, old, marker, server.url + ".lumovar/files"))
+            if state[0] == ["activated", False, False] and not state[2] and time.monotonic() - last > 3:
+                retries += 1
+                self.load(server.url, "the first picture of a load that tries the update again")
+                last = time.monotonic()
+            return state
+
+        state, taken = poll(probe, lambda w: w[0] == ["activated", False, False] and len(w[1]) == 2 and w[2],
+                            90, 0.2)
+        print(f"the new worker took over after {retries} loads more")
+        self.assertTrue(taken, f"no new worker took over: workers, caches, the rebuild's complete caches {state}")
 
     def test_version_change(self):
         self.update(sw_version(self.page) + "-next")
