@@ -40,7 +40,7 @@
     else refuse(['modern JavaScript (async functions)']);
   };
   probe.onerror = function () {
-    say('Lumovar: the game could not start: a file of the page (syntax.js) could not be loaded.');
+    say('Lumovar: the game could not start: a file of the page (syntax.js) could not be loaded.', true);
   };
   document.body.appendChild(probe);
 
@@ -49,12 +49,20 @@
     document.body.setAttribute('data-missing', missing.join(', '));
   }
 
-  // One line in place of the game.
-  function say(text) {
+  // One line in place of the game; where loading it again may help, with a
+  // link that does.
+  function say(text, again) {
     var status = document.getElementById('status');
     var canvas = document.getElementById('lumovar');
     if (canvas) canvas.parentNode.removeChild(canvas);
     status.appendChild(document.createTextNode(text));
+    if (again) {
+      var link = document.createElement('a');
+      link.href = location.pathname + location.search;
+      link.appendChild(document.createTextNode('Start it again'));
+      status.appendChild(document.createTextNode(' '));
+      status.appendChild(link);
+    }
     status.removeAttribute('hidden');
     if (window.console && console.error) console.error(text);
   }

@@ -935,6 +935,29 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
         self.assertEqual(b.kept_before(), [])
         self.assertEqual(b.first_picture().differing(first), 0, "the page did not start in setup")
 
+    def test_a_newer_page_upgrades_the_storage(self):
+        # A later build that changes the database's schema opens it at a
+        # higher version while this page plays: the page closes its
+        # connection, so the upgrade goes ahead, and the console says why
+        # the game is no longer kept.
+        b = self.browser()
+        self.open(b)
+        self.start_game(b, 0, 1)
+        got = b.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+const request = indexedDB.open('lumovar-games:' + new URL('.', location.href).pathname, 2);
+let blocked = false;
+request.onblocked = () => { blocked = true; };
+request.onupgradeneeded = () => {};
+request.onsuccess = () => { request.result.close(); done(blocked ? 'upgraded after being blocked' : 'upgraded'); };
+request.onerror = () => done('failed: ' + request.error);
+setTimeout(() => done(blocked ? 'blocked' : 'no answer'), 10000);
+""")
+        self.assertIn(got, ("upgraded", "upgraded after being blocked"))
+        lines = self.wait(lambda: self.console_lines(b, CONSOLE_NO_STORAGE), lambda l: l, 10, "the console line")
+        self.note(f"a newer page's upgrade: {got}; {lines}")
+        self.assertIn("took over its storage", lines[0])
+
     def test_game_over_stays_kept(self):
         b = self.browser()
         self.open(b)
