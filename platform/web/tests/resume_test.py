@@ -883,11 +883,19 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
                 self.started(b)
                 before = {r["slot"]: Kept(base64.b64decode(r["bytes"])) for r in b.kept_before()}
                 self.assertEqual(sorted(before), [1, 8], f"not the two games: {before}")
-                # On a busy machine the reload may come once the computer has
-                # moved: the tab must come back to its own game all the same.
-                self.note(f"{name}: reloaded in state {before[1].state} (thinking is {THINKING})")
+                # The tab plays in its own slot again, not in the other game's.
+                mine = b.script("return JSON.parse(sessionStorage.getItem("
+                                "'lumovar-slot:' + new URL('.', location.href).pathname) || 'null')")
+                self.assertEqual(mine and mine["slot"], 1, f"the tab plays in another slot: {mine}")
                 first = b.first_picture()
-                self.assertEqual(first.differing(before[1].picture()), 0, "the tab did not take up its own game")
+                self.assertGreater(first.differing(other.picture()), 0, "the tab took up the other game")
+                self.note(f"{name}: reloaded in state {before[1].state} (thinking is {THINKING})")
+                if before[1].state == THINKING:
+                    # Nothing changes while the computer thinks: the picture
+                    # is the one kept. (On a busy machine the reload may come
+                    # once it has moved, while panels turn: then the page
+                    # before may still write a later picture as it goes.)
+                    self.assertEqual(first.differing(before[1].picture()), 0, "the tab did not take up its own game")
                 self.assertEqual(self.console_lines(b, CONSOLE_NO_STORAGE), [])
                 b.quit()
 
