@@ -186,7 +186,10 @@ void EncodePicture(const std::vector<Color>& pixels, int width, std::vector<std:
   }
 }
 
-Snapshot Capture(TfrmKovMain& form) {
+namespace {
+
+// Every field of the form's game but its picture.
+Snapshot CaptureFields(TfrmKovMain& form) {
   Snapshot s;
   s.program = ProgramVersion();
   s.board = *form.board;
@@ -207,24 +210,11 @@ Snapshot Capture(TfrmKovMain& form) {
   s.timerEnabled = form.tmrTimer.enabled();
   s.pen = form.Shape1.penColor();
   s.brush = form.Shape1.brushColor();
-  // The canvas's current point is not kept: every drawing that draws lines
-  // moves to its start first.
-  const Canvas& canvas = form.imgScreen.canvas();
-  s.width = canvas.width();
-  s.height = canvas.height();
-  s.pixels.assign(canvas.pixels(), canvas.pixels() + static_cast<std::size_t>(s.width) * s.height);
   return s;
 }
 
-std::vector<std::uint8_t> Encode(const Snapshot& s) {
-  std::vector<std::uint8_t> out;
-  out.reserve(16384);
-  Writer w(out);
-  w.Bytes(kMagic, sizeof kMagic);
-  w.U16(s.format);
-  const std::size_t length = std::min<std::size_t>(s.program.size(), 255);
-  w.U8(static_cast<std::uint8_t>(length));
-  w.Bytes(s.program.data(), length);
+// The fields in their fixed order, after the versions.
+void WriteFields(Writer& w, const Snapshot& s) {
   for (const std::int32_t v : s.board) w.U8(static_cast<std::uint8_t>(static_cast<std::int8_t>(v)));
   for (const std::int32_t v : s.panelCount) w.I32(v);
   for (const std::int32_t v : s.playerKind) w.I32(v);
@@ -243,6 +233,41 @@ std::vector<std::uint8_t> Encode(const Snapshot& s) {
   w.U8(s.timerEnabled ? 1 : 0);
   w.U32(s.pen);
   w.U32(s.brush);
+}
+
+}  // namespace
+
+std::uint32_t GameFingerprint(TfrmKovMain& form) {
+  Snapshot s = CaptureFields(form);
+  s.hover = s.prevHover = 0;
+  std::vector<std::uint8_t> out;
+  out.reserve(1024);
+  Writer w(out);
+  WriteFields(w, s);
+  return Crc32(out.data(), out.size());
+}
+
+Snapshot Capture(TfrmKovMain& form) {
+  Snapshot s = CaptureFields(form);
+  // The canvas's current point is not kept: every drawing that draws lines
+  // moves to its start first.
+  const Canvas& canvas = form.imgScreen.canvas();
+  s.width = canvas.width();
+  s.height = canvas.height();
+  s.pixels.assign(canvas.pixels(), canvas.pixels() + static_cast<std::size_t>(s.width) * s.height);
+  return s;
+}
+
+std::vector<std::uint8_t> Encode(const Snapshot& s) {
+  std::vector<std::uint8_t> out;
+  out.reserve(16384);
+  Writer w(out);
+  w.Bytes(kMagic, sizeof kMagic);
+  w.U16(s.format);
+  const std::size_t length = std::min<std::size_t>(s.program.size(), 255);
+  w.U8(static_cast<std::uint8_t>(length));
+  w.Bytes(s.program.data(), length);
+  WriteFields(w, s);
   w.U16(static_cast<std::uint16_t>(s.width));
   w.U16(static_cast<std::uint16_t>(s.height));
   std::vector<std::uint8_t> picture;
@@ -253,24 +278,10 @@ std::vector<std::uint8_t> Encode(const Snapshot& s) {
   return out;
 }
 
-std::string Decode(const std::uint8_t* data, std::size_t size, Snapshot& out) {
-  if (size < sizeof kMagic + 4 || std::memcmp(data, kMagic, sizeof kMagic) != 0) return "not a kept game";
-  std::uint32_t stored = 0;
-  for (int i = 0; i < 4; ++i) stored |= static_cast<std::uint32_t>(data[size - 4 + i]) << (8 * i);
-  // The versions come first, so that another version is told as such even
-  // when its layout differs; then the checksum guards everything.
-  Reader r(data + sizeof kMagic, size - sizeof kMagic - 4);
-  Snapshot s;
-  s.format = r.U16();
-  if (!r.ok()) return "truncated";
-  if (s.format != kSnapshotFormat)
-    return "format version " + std::to_string(s.format) + ", not " + std::to_string(kSnapshotFormat);
-  const std::uint8_t length = r.U8();
-  s.program.resize(length);
-  if (!r.Bytes(s.program.data(), length)) return "truncated";
-  if (s.program != ProgramVersion()) return "kept by version " + s.program + ", this is " + ProgramVersion();
-  if (Crc32(data, size - 4) != stored) return "checksum mismatch";
+namespace {
 
+// The fields and the picture of format 1, after the versions.
+std::string ReadFormat1(Reader& r, Snapshot& s) {
   for (std::int32_t& v : s.board) v = static_cast<std::int8_t>(r.U8());
   for (std::int32_t& v : s.panelCount) v = r.I32();
   for (std::int32_t& v : s.playerKind) v = r.I32();
@@ -334,13 +345,49 @@ std::string Decode(const std::uint8_t* data, std::size_t size, Snapshot& out) {
     i += length;
   }
   if (i != n) return "picture does not fit its size";
+  return "";
+}
+
+// A reader for each format this program takes up, by its number: a later
+// format adds one, and a game kept in an earlier one still comes back.
+struct FormatReader {
+  std::uint16_t format;
+  std::string (*read)(Reader&, Snapshot&);
+};
+constexpr FormatReader kReaders[] = {{1, ReadFormat1}};
+
+}  // namespace
+
+std::string Decode(const std::uint8_t* data, std::size_t size, Snapshot& out) {
+  if (size < sizeof kMagic + 4 || std::memcmp(data, kMagic, sizeof kMagic) != 0) return "not a kept game";
+  std::uint32_t stored = 0;
+  for (int i = 0; i < 4; ++i) stored |= static_cast<std::uint32_t>(data[size - 4 + i]) << (8 * i);
+  // The format comes first, so that one without a reader is told as such
+  // even when its layout differs; then the checksum guards everything.
+  Reader r(data + sizeof kMagic, size - sizeof kMagic - 4);
+  Snapshot s;
+  s.format = r.U16();
+  if (!r.ok()) return "truncated";
+  const FormatReader* reader = nullptr;
+  for (const FormatReader& f : kReaders)
+    if (f.format == s.format) reader = &f;
+  if (!reader) return "format version " + std::to_string(s.format) + ", which this program cannot read";
+  // The program that kept it is told, not asked for: any build reads
+  // every format it has a reader for.
+  const std::uint8_t length = r.U8();
+  s.program.resize(length);
+  if (!r.Bytes(s.program.data(), length)) return "truncated";
+  if (Crc32(data, size - 4) != stored) return "checksum mismatch";
+  const std::string why = reader->read(r, s);
+  if (!why.empty()) return why;
+  // Read, it is a game of this program's format.
+  s.format = kSnapshotFormat;
   out = std::move(s);
   return "";
 }
 
 std::string Check(const Snapshot& s) {
   if (s.format != kSnapshotFormat) return "format version " + std::to_string(s.format);
-  if (s.program != ProgramVersion()) return "program version " + s.program;
   std::array<int, 3> owned{};
   for (Cell c = 0; c < kSlots; ++c) {
     const std::int32_t v = s.board[c];

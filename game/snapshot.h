@@ -7,8 +7,10 @@
 // The bytes: "LMVG", the format's version (16 bits), the program's version
 // (a length byte and its text), the fields in a fixed order, little-endian,
 // the picture (762 x 512 pixels, see EncodePicture), then a CRC-32 (that of
-// zlib) of everything before it. Bytes from another format or program
-// version, or that fail any check, are refused whole.
+// zlib) of everything before it. Whether bytes can be taken up depends on
+// their format alone: this program reads every format it has a reader for,
+// kept by any version of it (a release keeps the game in progress). Bytes
+// of a format it cannot read, or that fail any check, are refused whole.
 #pragma once
 
 #include <array>
@@ -52,7 +54,7 @@ struct Snapshot {
   std::vector<Color> pixels;  // width x height, row by row
 };
 
-// The version this program writes into the bytes and wants back.
+// The version this program writes into the bytes, to tell who kept them.
 const char* ProgramVersion();
 
 // The form's game as it is now. The form must be created and not closed.
@@ -65,7 +67,7 @@ std::vector<std::uint8_t> Encode(const Snapshot& snapshot);
 std::string Decode(const std::uint8_t* data, std::size_t size, Snapshot& out);
 
 // Whether a decoded snapshot is a game this program could have reached: its
-// versions, every field in range, the counters agreeing with the board, a
+// format, every field in range, the counters agreeing with the board, a
 // placement record that ends; "" when it is, else what is wrong.
 std::string Check(const Snapshot& snapshot);
 
@@ -78,6 +80,11 @@ void Apply(const Snapshot& snapshot, TfrmKovMain& form);
 // then the form is left as it was.
 std::vector<std::uint8_t> SaveGame(TfrmKovMain& form);
 std::string RestoreGame(TfrmKovMain& form, const std::uint8_t* data, std::size_t size);
+
+// A checksum of the form's game without the picture and without what lies
+// under the pointer (the hover codes): when it is unchanged and nothing was
+// drawn, the kept game need not be written again.
+std::uint32_t GameFingerprint(TfrmKovMain& form);
 
 // Whether the form holds a game worth keeping: one begun and not given up.
 // Setup (with its END prompt) holds none, nor a closed form.

@@ -50,7 +50,8 @@ int main() {
     // it up again where it was.
     application.SetKeeper(
         [] { return HoldsAGame(*frmKovMain) ? SaveGame(*frmKovMain) : std::vector<std::uint8_t>(); },
-        [](const std::uint8_t* data, std::size_t size) { return RestoreGame(*frmKovMain, data, size); });
+        [](const std::uint8_t* data, std::size_t size) { return RestoreGame(*frmKovMain, data, size); },
+        [] { return GameFingerprint(*frmKovMain); });
     // The keys go where the game takes the pointer, and the page's screen
     // reader hears the game in words.
     static PlacementNews news;

@@ -31,6 +31,9 @@ struct WebApplication::Impl {
   std::string toldText;  // what it said
   SaveHook save;
   RestoreHook restore;
+  FingerprintHook fingerprint;
+  bool touched = false;           // a handler other than a move ran since the last Keep
+  std::uint32_t fingerprinted = 0;  // the game's fingerprint when last kept
   std::vector<std::uint8_t> kept;      // the bytes last handed to the page
   bool keeping = false;                // whether the page holds a game of ours
   std::vector<std::uint8_t> incoming;  // bytes the page hands to Restore
@@ -174,18 +177,22 @@ MouseButton ButtonOf(int button) {
 }  // namespace
 
 void WebApplication::MouseDown(int button, int x, int y) {
+  impl_->touched = true;
   impl_->Guarded(*this, [&](FormHost& h) { h.MouseDown(ButtonOf(button), x, y); });
 }
 
 void WebApplication::MouseUp(int button, int x, int y) {
+  impl_->touched = true;
   impl_->Guarded(*this, [&](FormHost& h) { h.MouseUp(ButtonOf(button), x, y); });
 }
 
 void WebApplication::CloseRequest() {
+  impl_->touched = true;
   impl_->Guarded(*this, [](FormHost& h) { h.CloseRequest(); });
 }
 
 void WebApplication::Tick() {
+  impl_->touched = true;
   impl_->Guarded(*this, [](FormHost& h) { h.TickIfDue(); });
 }
 
@@ -211,17 +218,25 @@ const std::uint8_t* WebApplication::Frame() {
   return im.rgba.data();
 }
 
-void WebApplication::SetKeeper(SaveHook save, RestoreHook restore) {
+void WebApplication::SetKeeper(SaveHook save, RestoreHook restore, FingerprintHook fingerprint) {
   impl_->save = std::move(save);
   impl_->restore = std::move(restore);
+  impl_->fingerprint = std::move(fingerprint);
 }
 
 int WebApplication::Keep() {
   Impl& im = *impl_;
-  if (!im.save) return 0;
+  if (!im.save || !im.touched) return 0;
+  im.touched = false;
   std::vector<std::uint8_t> now;
   if (im.form && !im.form->closed()) {
     try {
+      // Nothing drawn and the same game: what is kept still holds (a tick
+      // that only waits, a press on nothing). The whole game is captured
+      // only when this cannot tell.
+      const std::uint32_t fingerprint = im.fingerprint ? im.fingerprint() : 0;
+      if (im.keeping && im.fingerprint && fingerprint == im.fingerprinted && !im.host->NeedsRepaint()) return 0;
+      im.fingerprinted = fingerprint;
       now = im.save();
     } catch (const std::exception& e) {
       ShowException(e);
@@ -261,6 +276,8 @@ std::string WebApplication::Restore(const std::uint8_t* data, std::size_t size) 
     // What the page holds already; the next change is kept anew.
     im.kept.assign(data, data + size);
     im.keeping = true;
+    im.touched = false;
+    if (im.fingerprint) im.fingerprinted = im.fingerprint();
   }
   return why;
 }

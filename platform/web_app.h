@@ -50,13 +50,18 @@ class WebApplication {
 
   // What the page keeps of the game across a reload: save gives the game's
   // bytes now, or none when nothing is worth keeping; restore takes bytes
-  // up and answers "" when it did, else why it would not.
+  // up and answers "" when it did, else why it would not; fingerprint is a
+  // cheap checksum of the game's state without the picture and the
+  // pointer's marks.
   using SaveHook = std::function<std::vector<std::uint8_t>()>;
   using RestoreHook = std::function<std::string(const std::uint8_t*, std::size_t)>;
-  void SetKeeper(SaveHook save, RestoreHook restore);
+  using FingerprintHook = std::function<std::uint32_t()>;
+  void SetKeeper(SaveHook save, RestoreHook restore, FingerprintHook fingerprint);
   // After a handler: n > 0 when the game's bytes changed since the last
   // call (n of them at kept()), 0 when nothing changed, -1 when there is
-  // newly nothing to keep (the game given up, or no game begun).
+  // newly nothing to keep (the game given up, or no game begun). A pointer
+  // move changes what lies under the pointer only, which is not worth a
+  // write: it is kept with the next change of the game.
   int Keep();
   const std::uint8_t* kept() const;
   // Takes kept bytes up, only before the first picture has gone out, so

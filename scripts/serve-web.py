@@ -23,6 +23,7 @@ TYPES = {
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     isolate = True
+    csp = None
     prefix = "/"
     redirects = {}
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
@@ -55,6 +56,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.isolate:
             for name, value in ISOLATION.items():
                 self.send_header(name, value)
+        if self.csp:
+            self.send_header("Content-Security-Policy", self.csp)
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
@@ -73,6 +76,8 @@ def main():
     # For the tests: a moved file.
     parser.add_argument("--redirect", action="append", default=[], metavar="FROM=TO",
                         help="answer FROM, a path under the prefix, with a redirect to TO")
+    # For the tests: a host with a strict policy.
+    parser.add_argument("--csp", metavar="POLICY", help="send every answer with this Content-Security-Policy")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.dir, "index.html")):
         sys.exit(f"serve-web: no page in {args.dir}; build it first with ./scripts/package-web.sh")
@@ -81,7 +86,7 @@ def main():
     if len(redirects) != len(args.redirect):
         parser.error("--redirect takes FROM=TO")
     handler = type("PageHandler", (Handler,), {"isolate": not args.no_isolation, "prefix": prefix,
-                                               "redirects": redirects})
+                                               "redirects": redirects, "csp": args.csp})
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", args.port), functools.partial(handler, directory=args.dir))
     server.quiet = args.quiet

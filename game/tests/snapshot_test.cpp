@@ -3,7 +3,9 @@
 // not such a game are refused whole.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -236,7 +238,9 @@ Bytes MidFlipBytes() {
 // The target form keeps its own game whenever bytes are refused.
 void ExpectRefused(const Bytes& bytes, const std::string& what) {
   static Session target(true, 1);
-  static const Bytes before = SaveGame(target.form());
+  // Taken now: the placement record is shared by every form, and another
+  // test's form may have changed it.
+  const Bytes before = SaveGame(target.form());
   const std::string why = RestoreGame(target.form(), bytes.data(), bytes.size());
   EXPECT_NE(why, "") << what << " was taken up";
   EXPECT_EQ(SaveGame(target.form()), before) << what << " changed the form (" << why << ")";
@@ -254,7 +258,6 @@ TEST(KeptGame, FieldsOutOfRangeAreRefusedWhole) {
   };
   const Case cases[] = {
       {"another format version", [](Snapshot& s) { s.format = kSnapshotFormat + 1; }},
-      {"another program version", [](Snapshot& s) { s.program = "0.0.1.0"; }},
       {"an off-board slot holding a panel", [](Snapshot& s) { s.board[0] = 1; }},
       {"a cell holding 3", [](Snapshot& s) { s.board[102] = 3; }},
       {"counters not adding up", [](Snapshot& s) { s.panelCount[1] += 1; }},
@@ -291,6 +294,65 @@ TEST(KeptGame, FieldsOutOfRangeAreRefusedWhole) {
   Snapshot still = base;
   still.state = K::kHumanToMove;
   ExpectRefused(Encode(still), "counters behind the board outside an animation");
+}
+
+// A game kept by the page of release 0.2.4.0 (format 1): a later release
+// takes it up, and the program that kept a game does not decide.
+Bytes KeptByAnEarlierRelease() {
+  std::ifstream in(LUMOVAR_GAME_TEST_DATA "/kept-format1.bin", std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(KeptGame, AGameKeptByAnEarlierReleaseIsTakenUp) {
+  const Bytes kept = KeptByAnEarlierRelease();
+  ASSERT_GT(kept.size(), 100u) << "the fixture kept-format1.bin is missing";
+  Snapshot s;
+  ASSERT_EQ(Decode(kept.data(), kept.size(), s), "");
+  EXPECT_EQ(s.program, "0.2.4.0");
+  EXPECT_EQ(s.state, K::kHumanToMove);
+  Snapshot other = s;
+  other.program = "11.0.0.17";
+  for (const auto& [what, bytes] : {std::pair<const char*, Bytes>{"the fixture", kept},
+                                    {"a game of another program version", Encode(other)}}) {
+    Session target(true, 3);
+    ASSERT_EQ(RestoreGame(target.form(), bytes.data(), bytes.size()), "") << what;
+    EXPECT_EQ(target.form().state, K::kHumanToMove) << what;
+    EXPECT_EQ(*target.form().board, s.board) << what;
+    EXPECT_EQ(Pixels(target.form()), s.pixels) << what;
+    // It plays on: the human's placement is taken.
+    const Cell cell = FirstLegal(target.form());
+    ASSERT_NE(cell, kNoCell) << what;
+    target.Click(CellPoint(cell));
+    EXPECT_NE((*target.form().board)[cell], kEmpty) << what;
+  }
+}
+
+// What the page rewrites after a handler only when it changes: the game,
+// not the pointer's place over it.
+TEST(KeptGame, TheFingerprintFollowsTheGameNotThePointer) {
+  Session s(true, 8);
+  s.Click(KindButton(2, 2));
+  s.Click(kTopButton);
+  s.TickUntilState(K::kHumanToMove);
+  std::uint32_t last = GameFingerprint(s.form());
+  for (const ScreenPoint p : {kTopButton, kBottomButton, CellPoint(FirstLegal(s.form())), ScreenPoint{100, 500}}) {
+    const int hover = s.form().hover;
+    s.Move(p);
+    EXPECT_EQ(GameFingerprint(s.form()), last) << "a move to " << p.x << ", " << p.y << " (hover " << hover
+                                               << " to " << s.form().hover << ")";
+  }
+  // A press on nothing stops the timer, and nothing is drawn: the
+  // fingerprint tells.
+  ASSERT_TRUE(s.form().tmrTimer.enabled());
+  s.Click({100, 500});
+  ASSERT_FALSE(s.form().tmrTimer.enabled());
+  EXPECT_NE(GameFingerprint(s.form()), last) << "the timer stopped";
+  last = GameFingerprint(s.form());
+  s.Click(CellPoint(FirstLegal(s.form())));
+  EXPECT_NE(GameFingerprint(s.form()), last) << "a placement";
+  last = GameFingerprint(s.form());
+  s.Tick();
+  EXPECT_NE(GameFingerprint(s.form()), last) << "a panel turned";
 }
 
 TEST(KeptGame, DamagedBytesAreRefusedWhole) {

@@ -22,32 +22,58 @@
       return canvas.getContext && canvas.getContext('2d') && typeof ImageData === 'function' &&
           new ImageData(new Uint8ClampedArray(4), 1, 1).width === 1;
     }],
-    // Modern JavaScript itself: the other scripts and the game's worker are
-    // written in it.
-    ['modern JavaScript (async functions)', function () {
-      return new Function('return (async () => { const [a] = [1]; return `${a}`; })')();
-    }],
   ];
   var missing = [];
   for (var i = 0; i < needs.length; ++i) {
     if (!has(needs[i][1])) missing.push(needs[i][0]);
   }
   if (missing.length) {
-    var text = 'Lumovar: this browser cannot run the game: it has no ' + missing.join(', no ') + '.';
+    refuse(missing);
+    return;
+  }
+  // Modern JavaScript itself, which the other scripts and the game's worker
+  // are written in: syntax.js sets its flag only where it parses.
+  var probe = document.createElement('script');
+  probe.src = 'syntax.js';
+  probe.onload = function () {
+    if (window.lumovarSyntax === true) start();
+    else refuse(['modern JavaScript (async functions)']);
+  };
+  probe.onerror = function () {
+    say('Lumovar: the game could not start: a file of the page (syntax.js) could not be loaded.', true);
+  };
+  document.body.appendChild(probe);
+
+  function refuse(missing) {
+    say('Lumovar: this browser cannot run the game: it has no ' + missing.join(', no ') + '.');
+    document.body.setAttribute('data-missing', missing.join(', '));
+  }
+
+  // One line in place of the game; where loading it again may help, with a
+  // link that does.
+  function say(text, again) {
     var status = document.getElementById('status');
     var canvas = document.getElementById('lumovar');
     if (canvas) canvas.parentNode.removeChild(canvas);
     status.appendChild(document.createTextNode(text));
+    if (again) {
+      var link = document.createElement('a');
+      link.href = location.pathname + location.search;
+      link.appendChild(document.createTextNode('Start it again'));
+      status.appendChild(document.createTextNode(' '));
+      status.appendChild(link);
+    }
     status.removeAttribute('hidden');
-    document.body.setAttribute('data-missing', missing.join(', '));
     if (window.console && console.error) console.error(text);
-    return;
   }
-  var scripts = ['fit.js', 'loupe.js', 'touch.js', 'speech.js', 'keys.js', 'focus.js', 'storage.js', 'page.js'];
-  for (var j = 0; j < scripts.length; ++j) {
-    var script = document.createElement('script');
-    script.src = scripts[j];
-    script.async = false;  // run in this order, as they were listed
-    document.body.appendChild(script);
+
+  function start() {
+    var scripts = ['fit.js', 'loupe.js', 'touch.js', 'speech.js', 'keys.js', 'focus.js', 'storage.js', 'page.js'];
+    for (var j = 0; j < scripts.length; ++j) {
+      var script = document.createElement('script');
+      script.src = scripts[j];
+      script.async = false;  // run in this order, as they were listed
+      document.body.appendChild(script);
+    }
   }
 })();

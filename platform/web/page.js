@@ -13,10 +13,18 @@
   const fitted = LumovarFit.start(canvas, document.getElementById('notes'), document.getElementById('turn'));
   let frames = 0;
 
+  // A line on the page; one that replaces the game ends with a link that
+  // starts it again.
   function say(text, fatal) {
     status.textContent = text;
     status.hidden = false;
-    if (fatal || frames === 0) canvas.hidden = true;
+    if (fatal || frames === 0) {
+      canvas.hidden = true;
+      const again = document.createElement('a');
+      again.href = location.pathname + location.search;
+      again.textContent = 'Start it again';
+      status.append(' ', again);
+    }
     fitted.notesChanged();
   }
   function fault(text) {
@@ -32,15 +40,17 @@
   let stopped = false;
 
   // The slot this tab's game is kept in, remembered for the tab: a reload
-  // comes back to it. Only a document that left it (a reload, a navigation)
-  // hands it on; a duplicated tab, which copies the tab's memory while the
-  // first one plays on, starts as a new tab.
+  // comes back to it. Only a reload or a document that left it (a
+  // navigation away) hands it on; a duplicated tab, which copies the tab's
+  // memory while the first one plays on, starts as a new tab. (The
+  // document before may say that it left only after this one has started.)
   const SLOT_KEY = 'lumovar-slot:' + new URL('.', location.href).pathname;
   let slot = 0;
   let own = 0;
   try {
     const remembered = JSON.parse(sessionStorage.getItem(SLOT_KEY) || 'null');
-    if (remembered && remembered.left) own = remembered.slot;
+    const navigation = performance.getEntriesByType('navigation')[0];
+    if (remembered && (remembered.left || (navigation && navigation.type === 'reload'))) own = remembered.slot;
     sessionStorage.removeItem(SLOT_KEY);
   } catch (e) {
     // No storage for the tab: a reload is a new tab.

@@ -4,7 +4,8 @@
 // when it lifts: while it rests, the game gets its moves (so hover marks
 // follow it) and the loupe shows what it hides; lifting on the picture sends
 // the last move, then the press and its release. Only the first finger
-// counts, and a touch the browser takes back presses nothing.
+// counts; a second finger (a pinch) cancels its aim, and a touch the
+// browser takes back presses nothing.
 'use strict';
 var LumovarTouch = (function () {
   // The DOM's button numbers (0 left, 1 middle, 2 right) and their flags in
@@ -20,6 +21,7 @@ var LumovarTouch = (function () {
     let lastY = null;
     const held = new Set();  // the mouse buttons the game holds
     let touch = null;        // the finger or pen that counts: its pointer id
+    let pinched = false;     // a second finger came: that one's lift presses nothing
 
     // Canvas pixels; outside the canvas too, negative ones included.
     function position(e) {
@@ -45,15 +47,23 @@ var LumovarTouch = (function () {
     function releaseAll() {
       for (const b of Array.from(held)) press(b, false, lastX, lastY);
     }
+    // Buttons the game holds that the event says are up (a release the
+    // browser never reported) are let go first; but the event's own button.
+    function reconcile(e) {
+      for (const b of Array.from(held))
+        if (b !== e.button && (e.buttons & FLAG[b]) === 0) press(b, false, lastX, lastY);
+    }
 
     // ---- A mouse ----
     function mouseDown(e) {
+      reconcile(e);
       if (!(e.button in FLAG)) return;
       canvas.setPointerCapture(e.pointerId);
       const [x, y] = position(e);
       press(e.button, true, x, y);
     }
     function mouseMove(e) {
+      reconcile(e);
       const [x, y] = position(e);
       if (e.button in FLAG) {
         // Another button pressed or let go while one is held.
@@ -63,6 +73,7 @@ var LumovarTouch = (function () {
       }
     }
     function mouseUp(e) {
+      reconcile(e);
       if (!(e.button in FLAG)) return;
       const [x, y] = position(e);
       press(e.button, false, x, y);
@@ -76,8 +87,15 @@ var LumovarTouch = (function () {
       return [x, y];
     }
     function touchDown(e) {
-      if (touch !== null || !e.isPrimary) return;  // a second finger, a palm
+      if (touch !== null && e.pointerId !== touch) {
+        // A second finger: a pinch or a zoom, not a placement.
+        pinched = true;
+        loupe.hide();
+        return;
+      }
+      if (touch !== null || !e.isPrimary) return;  // a palm, a finger left over from a pinch
       touch = e.pointerId;
+      pinched = false;
       canvas.setPointerCapture(e.pointerId);
       aim(e);
     }
@@ -85,7 +103,7 @@ var LumovarTouch = (function () {
       if (e.pointerId !== touch) return;
       touch = null;
       loupe.hide();
-      if (cancelled) return;
+      if (cancelled || pinched) return;
       const [x, y] = position(e);
       move(x, y);
       // Lifted off the picture: the finger changed its mind.
@@ -101,7 +119,7 @@ var LumovarTouch = (function () {
     });
     canvas.addEventListener('pointermove', (e) => {
       if (mouse(e)) mouseMove(e);
-      else if (e.pointerId === touch) aim(e);
+      else if (e.pointerId === touch && !pinched) aim(e);
     });
     canvas.addEventListener('pointerup', (e) => {
       if (mouse(e)) mouseUp(e); else touchLift(e, false);

@@ -339,6 +339,95 @@ class AppTest(unittest.TestCase):
             self.assertIn(server.url + path, asked, "the network log misses a request")
         self.assertEqual(foreign, [])
 
+    def test_strict_content_security_policy(self):
+        # A host that allows scripts of its own origin and compiling
+        # WebAssembly, nothing else (no eval): the page starts and plays,
+        # first from the host and then from its service worker.
+        server = self.serve("--quiet", "--csp", "script-src 'self' 'wasm-unsafe-eval'")
+        self.browser()
+        first = self.load(server.url)
+        self.assertIsNone(first["status"])
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        self.start_computer_game()
+        self.wait("a computer move", lambda s: s["moves"] >= 1, 30)
+        refused = [line for line in self.console() if "Content Security Policy" in line]
+        self.assertEqual(refused, [], "the policy refused something")
+
+    def test_other_pages_keep_their_headers(self):
+        # A page of the site beside the game, in the service worker's scope:
+        # its answers are the host's as sent (here without isolation, which
+        # would cut it off from other sites' videos, images and sign-in
+        # windows), its own requests too.
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        with open(os.path.join(copy, "other.html"), "w") as f:
+            f.write("<!DOCTYPE html><title>another page of the site</title><p>not the game</p>\n")
+        with open(os.path.join(copy, "photo.txt"), "w") as f:
+            f.write("a picture of the site's\n")
+        server = self.serve("--no-isolation", page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.assertTrue(self.load(server.url, "the first picture under the service worker")["isolated"])
+        self.driver.get(server.url + "other.html")
+        got = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "fetch('photo.txt').then(r => r.text().then(t => [self.crossOriginIsolated, t,"
+            "  r.headers.get('Cross-Origin-Embedder-Policy'), r.headers.get('Cross-Origin-Opener-Policy')]),"
+            "  e => 'failed: ' + e).then(done);")
+        self.assertEqual(got, [False, "a picture of the site's\n", None, None],
+                         "the other page or its request was changed by the service worker")
+        self.assertIn("/other.html", self.servers[0].paths(), "the other page did not come from the host")
+
+    def test_cache_order_without_the_clock(self):
+        # The first build's cache says it was begun far in the future (as
+        # when the clock has since been set back). While the rebuild's
+        # worker installs (held by a second tab that is still loading), the
+        # old worker tidies its caches: the new cache stays; then the new
+        # worker takes over, the old cache goes, and the rebuild plays
+        # offline.
+        copy = os.path.join(self.work, "page")
+        shutil.copytree(self.page, copy)
+        server = self.serve("--quiet", page=copy)
+        self.browser()
+        self.load(server.url)
+        self.kept()
+        self.load(server.url, "the first picture under the service worker")
+        old = self.caches()
+        self.assertEqual(len(old), 1)
+        self.assertTrue(self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "caches.open(arguments[0]).then(c => c.put(arguments[1], new Response(String(Date.now() + 1e11))))"
+            ".then(() => done(true), () => done(false));", old[0], server.url + ".lumovar/begun"))
+        first = self.driver.current_window_handle
+        marker = self.rebuild(copy)
+        self.driver.switch_to.new_window("tab")
+        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        self.driver.get(server.url)
+        second = self.driver.current_window_handle
+        self.driver.switch_to.window(first)
+        waiting, found = poll(lambda: (self.workers(), len(self.caches())),
+                              lambda w: (w[0][1] or w[0][2]) and w[1] == 2, 30, 0.2)
+        self.assertTrue(found, f"no new worker installed: {waiting}")
+        # The old worker tidies whenever a page tells it that it has loaded.
+        self.driver.execute_script("navigator.serviceWorker.controller.postMessage('loaded')")
+        time.sleep(3)
+        self.assertEqual(len(self.caches()), 2, f"the installing worker's cache went: {self.caches()}")
+        self.driver.switch_to.window(second)
+        self.driver.close()
+        self.driver.switch_to.window(first)
+        workers, taken = poll(self.workers, lambda w: w == ["activated", False, False], 30, 0.2)
+        self.assertTrue(taken, f"the new worker did not take over: {workers}")
+        new = [name for name in self.caches() if name not in old]
+        self.assertEqual(len(new), 1, self.caches())
+        self.load(server.url, "the first picture of the rebuild")
+        left, _ = poll(self.caches, lambda names: names == new, 20, 0.2)
+        self.assertEqual(left, new, "not the rebuild's cache alone")
+        self.offline(server)
+        self.load(server.url, "the first picture of the rebuild, offline")
+        self.assertTrue(self.fetch_text("page.js").endswith(marker), "the rebuild's page.js is not kept")
+
     # Updates, copies, redirects and first visits: what the service worker
     # caches and answers.
 
@@ -385,9 +474,7 @@ class AppTest(unittest.TestCase):
         now = sw_version(copy)
         marker = self.rebuild(copy, version)
         self.load(server.url, "the first picture after the rebuild")
-        workers, taken = poll(lambda: (self.workers(), self.caches()),
-                              lambda w: w[0] == ["activated", False, False] and len(w[1]) == 2, 90, 0.2)
-        self.assertTrue(taken, f"no new worker took over: workers, caches {workers}")
+        self.taken_over(server, old, marker)
         new = [name for name in self.caches() if name not in old]
         self.assertEqual(len(new), 1, self.caches())
         self.assertTrue(self.controlled_by_active(), "the new worker does not control the page")
@@ -406,6 +493,45 @@ class AppTest(unittest.TestCase):
         # tell the builds apart.
         for name, at in [(old[0], now), (new[0], version or now)]:
             self.assertRegex(name, rf"^lumovar-{re.escape(at)} / [0-9a-f]{{16}}$")
+
+    def taken_over(self, server, old, marker):
+        """Waits until the rebuild's worker controls the registration: its
+        cache whole (its list of files and the rebuild's page.js). Two
+        caches and no worker installing do not show it: a new worker whose
+        install failed (a file it could not fetch) leaves its cache begun,
+        and the old worker goes on; the browser tries the update again at
+        the next load, which this then makes."""
+        complete = """
+const [old, marker, list] = Array.prototype.slice.call(arguments, 0, 3);
+const done = arguments[arguments.length - 1];
+caches.keys().then(async (keys) => {
+  const found = [];
+  for (const key of keys) {
+    if (old.includes(key)) continue;
+    const cache = await caches.open(key);
+    const page = await cache.match('page.js');
+    if (await cache.match(list) && page && (await page.text()).endsWith(marker)) found.push(key);
+  }
+  return found;
+}).then(done, () => done(null));
+"""
+        retries = 0
+        last = time.monotonic()
+
+        def probe():
+            nonlocal retries, last
+            state = (self.workers(), self.caches(),
+                     self.driver.execute_async_script(complete, old, marker, server.url + ".lumovar/files"))
+            if state[0] == ["activated", False, False] and not state[2] and time.monotonic() - last > 3:
+                retries += 1
+                self.load(server.url, "the first picture of a load that tries the update again")
+                last = time.monotonic()
+            return state
+
+        state, taken = poll(probe, lambda w: w[0] == ["activated", False, False] and len(w[1]) == 2 and w[2],
+                            90, 0.2)
+        print(f"the new worker took over after {retries} loads more")
+        self.assertTrue(taken, f"no new worker took over: workers, caches, the rebuild's complete caches {state}")
 
     def test_version_change(self):
         self.update(sw_version(self.page) + "-next")
@@ -449,10 +575,22 @@ class AppTest(unittest.TestCase):
         self.load(server.url, "the first picture of the load after")
         self.assertTrue(self.fetch_text("page.js").endswith(marker), "the load after has the old page.js")
 
+    def on_demand_kept(self):
+        """Waits until the active worker's cache holds the one-thread
+        program, which it fetches once a page has loaded; the cache's name."""
+        probe = ("const done = arguments[arguments.length - 1];"
+                 "caches.keys().then(async (keys) => { for (const k of keys) { const c = await caches.open(k);"
+                 "  if (await c.match('lumovar-web.js') && await c.match('lumovar-web.wasm')) return k; }"
+                 "  return null; }).then(done, () => done(null));")
+        name, found = poll(lambda: self.driver.execute_async_script(probe), bool, 30, 0.2)
+        self.assertTrue(found, f"the one-thread program is not kept; caches {self.caches()}")
+        return name
+
     def test_on_demand(self):
         # The one-thread program, which an isolated page does not load: the
-        # worker fetches it when asked, checks it and keeps it; another
-        # build's file on the host is refused.
+        # worker fetches it once the page has loaded, checks it and keeps it,
+        # so that the fallback to one thread works offline; another build's
+        # file on the host is refused.
         copy = os.path.join(self.work, "page")
         shutil.copytree(self.page, copy)
         server = self.serve(page=copy)
@@ -460,19 +598,40 @@ class AppTest(unittest.TestCase):
         self.load(server.url)
         self.kept()
         self.load(server.url, "the first picture under the service worker")
+        name = self.on_demand_kept()
+        asked = [p for p in server.paths() if p.startswith("/lumovar-web.")]
+        self.assertEqual(sorted(asked), ["/lumovar-web.js", "/lumovar-web.wasm"], "not fetched once each")
         size = os.path.getsize(os.path.join(copy, "lumovar-web.js"))
         fetch = ("const done = arguments[arguments.length - 1];"
                  "fetch(arguments[0]).then(r => r.arrayBuffer().then(b => [r.status, b.byteLength]),"
                  "  e => 'failed: ' + e).then(done);")
-        self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size])
+        # Not kept (dropped here), and the host has another build's file.
+        self.assertTrue(self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "caches.open(arguments[0]).then(c => c.delete('lumovar-web.wasm')).then(done, () => done(false));",
+            name))
         with open(os.path.join(copy, "lumovar-web.wasm"), "ab") as f:
             f.write(b"\0")
         self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.wasm")[0], 503,
                          "another build's file was answered")
         self.offline(server)
         self.assertEqual(self.driver.execute_async_script(fetch, "lumovar-web.js"), [200, size], "not kept")
-        asked = [p for p in server.paths() if p.startswith("/lumovar-web.")]
-        self.assertEqual(sorted(asked), ["/lumovar-web.js", "/lumovar-web.wasm", "/lumovar-web.wasm"])
+
+    def test_one_thread_offline(self):
+        # A first visit on an isolating host runs the threaded program; the
+        # next start offline, where the threads cannot start (here: no
+        # SharedArrayBuffer), plays on one thread from the worker's cache.
+        server = self.serve("--quiet")
+        self.browser()
+        self.assertEqual(self.load(server.url)["program"], "lumovar-web-threads")
+        self.kept()
+        self.on_demand_kept()
+        self.offline(server)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": "delete self.SharedArrayBuffer;"})
+        state = self.load(server.url, "the first picture on one thread, offline")
+        self.assertEqual(state["program"], "lumovar-web")
+        self.play_to_end()
 
     def test_two_copies(self):
         # Two builds of the page under /a/ and /b/ of one origin, as a site
@@ -536,8 +695,9 @@ class AppTest(unittest.TestCase):
     def test_first_visit(self):
         # A first visit and the load after it ask the host for each file once:
         # the service worker takes what the page has just fetched from the
-        # browser's cache, and of the one-thread program only what the page
-        # ran (the worker's pages are isolated: they run the threaded one).
+        # browser's cache, and the one-thread program that the page did not
+        # run (the worker's pages are isolated: they run the threaded one)
+        # it fetches once, after the page has loaded.
         for flags, ran in [((), "lumovar-web-threads"), (("--no-isolation",), "lumovar-web")]:
             with self.subTest(flags=flags):
                 shutil.rmtree(os.path.join(self.work, "profile"), ignore_errors=True)
@@ -548,6 +708,7 @@ class AppTest(unittest.TestCase):
                 self.kept()
                 second = self.load(server.url, "the first picture under the service worker")
                 self.assertEqual(second["program"], "lumovar-web-threads")
+                self.on_demand_kept()
                 self.driver.quit()
                 self.driver = None
                 server.close()
@@ -561,8 +722,7 @@ class AppTest(unittest.TestCase):
                 print(f"{flags}: {len(answers)} requests; files sent more than once: "
                       f"{ {p: n for p, n in sent.items() if n > 1} }; other answers: "
                       f"{sorted((p, s) for p, s in answers if s != '200')}")
-                single = ["lumovar-web.js", "lumovar-web.wasm"]
-                want = {"/" + name: 0 if name in single and ran != "lumovar-web" else 1 for name in files}
+                want = {"/" + name: 1 for name in files}
                 # The page at its folder's address only: the worker keeps that.
                 want.update({"/": 1, "/index.html": 0})
                 self.assertEqual({path: sent.get(path, 0) for path in want}, want)

@@ -142,6 +142,7 @@ class Page:
     """One browser on one page; positions are in canvas pixels."""
 
     def __init__(self, url, work, scale=1, before=None):
+        self.url = url
         self.profile = tempfile.mkdtemp(prefix="profile-", dir=work)
         self.driver = chrome(self.profile, scale=scale, window="1024,768")
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
@@ -417,6 +418,19 @@ class BrowserTest(PageTest):
         page.click(*STRIP_POINT)
         self.assertEqual(page.settle().differing(first, STRIP), 0, "the second press did not put the strip out")
 
+        # A release that the browser never reported, over the canvas: the
+        # next event's buttons say none is held, and the game lets go too, so
+        # the press that follows reaches the strip.
+        page.mouse("mouseMoved", *NEUTRAL)
+        page.mouse("mousePressed", *NEUTRAL, "left", 1)
+        page.mouse("mouseMoved", NEUTRAL[0] + 20, NEUTRAL[1], "none", 0)
+        self.assertEqual(page.settle().pixel(*STRIP_POINT), GREEN)
+        page.click(*STRIP_POINT)
+        self.assertNotEqual(page.settle().pixel(*STRIP_POINT), GREEN,
+                            "a press on the strip after a release the browser lost did not reach it")
+        page.click(*STRIP_POINT)
+        self.assertEqual(page.settle().differing(first, STRIP), 0, "the second press did not put the strip out")
+
         # Player 2 the computer at level 1, then "ＧＡＭＥ": player 1 to move.
         page.click(*kind_button(2, 2))
         page.click(*TOP)
@@ -584,8 +598,10 @@ class BrowserTest(PageTest):
                 self.assertIn(missing, text)
                 self.assertIn("could not be loaded", text, "a missing file is not reported as such")
                 self.assertNotIn("\n", text)
-                self.assertEqual(page.script("return document.getElementById('status').children.length"), 0,
-                                 "the fault is not plain text")
+                # Plain text, and a link that starts the game again.
+                links = page.script("return Array.from(document.getElementById('status').children,"
+                                    " e => [e.tagName, e.textContent, e.href])")
+                self.assertEqual(links, [["A", "Start it again", page.url]], "no way back from the fault")
                 self.assertTrue(page.driver.find_element(By.ID, "status").is_displayed())
                 self.assertFalse(page.canvas().is_displayed(), "an empty canvas is shown beside the fault")
                 self.assertEqual(state["frames"], 0)

@@ -454,6 +454,35 @@ class PhoneTest(PageTest):
         page.tap(*TOP)
         self.wait(page, lambda s: s.get("ended"), 10, "the ended notice")
 
+    def test_pinch_places_nothing(self):
+        # The first finger rests on the opening; a second lands and both
+        # spread (a pinch): the loupe goes, and neither lift places, the
+        # first one's on the opening included.
+        page = self.open_screen(SCREENS["phone_landscape"])
+        self.fitted(page)
+        self.start_people(page)
+        before = page.picture()
+        fingers = lambda kind, *points: page.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [{"x": page.client(x, y)[0], "y": page.client(x, y)[1], "id": i,
+                                           "radiusX": 8, "radiusY": 8} for i, (x, y) in points]})
+        opening = cell_point(OPENING)
+        fingers("touchStart", (0, opening))
+        self.wait(page, lambda s: s["loupe"] is not None, 5, "the loupe")
+        fingers("touchStart", (0, opening), (1, NEUTRAL))
+        self.wait(page, lambda s: s["loupe"] is None, 5, "the loupe to go once a second finger lands")
+        fingers("touchMove", (0, (opening[0] - 30, opening[1] - 20)), (1, (NEUTRAL[0] + 30, NEUTRAL[1])))
+        fingers("touchMove", (0, opening), (1, (NEUTRAL[0] + 60, NEUTRAL[1])))
+        self.assertIsNone(page.state()["loupe"], "the loupe came back during the pinch")
+        fingers("touchEnd", (1, (NEUTRAL[0] + 60, NEUTRAL[1])))  # the first finger lifts on the opening
+        time.sleep(0.3)
+        fingers("touchEnd")
+        time.sleep(0.5)
+        self.assertEqual(page.pixel(*opening), CELL_GREEN, "a pinch placed a panel")
+        self.assertEqual(page.picture().differing(before, (216, 116, 528, 260)), 0, "the messages changed")
+        # The tap that follows still places.
+        page.tap(*opening)
+        self.wait(page, lambda s: page.pixel(*opening) == BLUE, 5, "a tap to place")
+
     def test_mouse_capture_lost_releases_the_button(self):
         page = self.open_screen(SCREENS["laptop_150"])
         self.fitted(page)

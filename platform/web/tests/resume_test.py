@@ -37,6 +37,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -86,6 +87,36 @@ SLOW_WRITES = """
 SILENT_DATABASE = """
 IDBFactory.prototype.open = function () { return {}; };
 """
+# A database that opens a second and a half late.
+SLOW_DATABASE = """
+(() => {
+  const open = IDBFactory.prototype.open;
+  const success = Object.getOwnPropertyDescriptor(IDBRequest.prototype, 'onsuccess');
+  IDBFactory.prototype.open = function (...args) {
+    const request = open.apply(this, args);
+    Object.defineProperty(request, 'onsuccess', {
+      get() { return success.get.call(request); },
+      set(f) { success.set.call(request, (e) => setTimeout(() => f.call(request, e), 1500)); },
+    });
+    return request;
+  };
+})();
+"""
+# Browsers with Web Locks but without AbortSignal.timeout.
+NO_ABORT_SIGNAL_TIMEOUT = """
+delete AbortSignal.timeout;
+"""
+# An error in the game's worker outside its handlers when the test says so,
+# as the program's threads' script raises there the error of a thread that
+# failed. (The engine's threads themselves wait in shared memory, where no
+# message reaches them.)
+THREAD_FAULT = """
+new BroadcastChannel('lumovar-test-fault').onmessage = () => {
+  setTimeout(() => { throw new Error('a fault in a thread of the engine'); });
+};
+"""
+# A game kept by the page of release 0.2.4.0: a human to move.
+EARLIER_RELEASE = os.path.join(HERE, "..", "..", "..", "game", "tests", "kept-format1.bin")
 
 
 def cell_point(cell):
@@ -326,10 +357,10 @@ open.onsuccess = () => {
 };
 """
 
-# Puts one game (base64 bytes, or any value as it is) into slot 1, as a page
-# of this folder keeps it.
+# Puts one game (base64 bytes, or any value as it is) into a slot (1 unless
+# given), as a page of this folder keeps it, kept now or at savedAt.
 WRITE_KEPT = """
-const [bytes, raw] = arguments;
+const [bytes, raw, slot, savedAt] = Array.prototype.slice.call(arguments, 0, -1);
 const done = arguments[arguments.length - 1];
 const name = 'lumovar-games:' + new URL('.', location.href).pathname;
 const open = indexedDB.open(name, 1);
@@ -339,7 +370,7 @@ open.onsuccess = () => {
   const db = open.result;
   const tx = db.transaction('games', 'readwrite');
   const value = raw !== null ? raw : Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
-  tx.objectStore('games').put({savedAt: Date.now(), bytes: value}, 1);
+  tx.objectStore('games').put({savedAt: savedAt || Date.now(), bytes: value}, slot || 1);
   tx.oncomplete = () => { db.close(); done('ok'); };
   tx.onerror = () => done('cannot write: ' + tx.error);
 };
@@ -494,13 +525,13 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
         print(text, flush=True)
         self.notes.append(text)
 
-    def page_with(self, name, stand_in):
-        """A copy of the page whose game's worker runs stand_in first, served
-        on a port of its own; its address."""
+    def page_with(self, name, stand_in, script="worker.js", isolation=True):
+        """A copy of the page whose script (the game's worker unless told)
+        runs stand_in first, served on a port of its own; its address."""
         folder = os.path.join(self.work, name)
         shutil.rmtree(folder, ignore_errors=True)
         shutil.copytree(PAGE, folder)
-        path = os.path.join(folder, "worker.js")
+        path = os.path.join(folder, script)
         with open(path) as f:
             code = f.read()
         with open(path, "w") as f:
@@ -508,7 +539,7 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
         with open(os.path.join(folder, "sw.js")) as f:
             version = re.search(r"^const VERSION = '([^']*)';$", f.read(), re.M).group(1)
         subprocess.run([sys.executable, WEB_SW, folder, version], check=True)
-        server = Server(folder, "--quiet")
+        server = Server(folder, "--quiet", *([] if isolation else ["--no-isolation"]))
         self.addCleanup(server.close)
         return server.url
 
@@ -805,6 +836,138 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
         b.click(*kind_button(2, 2))
         self.wait(b.state, lambda s: s["frames"] > frames, 10, "a picture after a press")
 
+    def test_events_wait_for_the_taking_up(self):
+        # Moves and a press while the kept game is still being taken up (the
+        # database a second and a half late): they reach the game after it,
+        # in order, and the kept game comes back.
+        with open(EARLIER_RELEASE, "rb") as f:
+            kept = Kept(f.read())
+        url = self.page_with("slow-database", SLOW_DATABASE)
+        b = self.browser()
+        b.driver.get(url + "README.txt")
+        self.assertEqual(b.driver.execute_async_script(WRITE_KEPT, base64.b64encode(kept.data).decode(), None), "ok")
+        b.driver.get(url)
+        end = time.monotonic() + 2.5
+        moves = 0
+        while time.monotonic() < end:
+            b.move(40 + (moves * 37) % 500, 40 + (moves * 53) % 420)
+            moves += 1
+            if moves == 10:
+                b.click(*NEUTRAL)
+        self.note(f"{moves} moves and a press during the taking-up")
+        self.started(b)
+        self.assertEqual(self.console_lines(b, CONSOLE_GONE), [], "the kept game was refused")
+        self.assertEqual(b.first_picture().differing(kept.picture()), 0, "the first picture is not the kept game")
+        self.assertEqual(b.kept()[0]["kept"].game()[:-1], kept.game()[:-1], "the kept game is not the one taken up")
+
+    def test_a_reload_comes_back_to_its_own_game(self):
+        # A reload while the computer thinks at level 10 on one thread, with
+        # a more recent game of a closed tab in another slot: the tab takes
+        # up its own game, not that one; also where the browser has no
+        # AbortSignal.timeout.
+        with open(EARLIER_RELEASE, "rb") as f:
+            other = Kept(f.read())
+        for name, stand_in in (("plain", ""), ("no-abort-signal-timeout", NO_ABORT_SIGNAL_TIMEOUT)):
+            with self.subTest(name=name):
+                url = self.page_with(name, stand_in, isolation=False)
+                b = self.browser()
+                b.driver.get(url)
+                self.started(b)
+                self.start_game(b, 0, 6, bonus=True)
+                kept = self.settled_turn(b)
+                self.assertEqual(b.driver.execute_async_script(
+                    WRITE_KEPT, base64.b64encode(other.data).decode(), None, 8,
+                    b.script("return Date.now()") + 10 ** 9), "ok")
+                self.assertEqual(self.human_move(b, kept, "thinking"), "thinking")
+                self.wait(b.reloaded, bool, 30, "the reload", every=0.05)
+                self.started(b)
+                before = {r["slot"]: Kept(base64.b64decode(r["bytes"])) for r in b.kept_before()}
+                self.assertEqual(sorted(before), [1, 8], f"not the two games: {before}")
+                # The tab plays in its own slot again, not in the other game's.
+                mine = b.script("return JSON.parse(sessionStorage.getItem("
+                                "'lumovar-slot:' + new URL('.', location.href).pathname) || 'null')")
+                self.assertEqual(mine and mine["slot"], 1, f"the tab plays in another slot: {mine}")
+                first = b.first_picture()
+                self.assertGreater(first.differing(other.picture()), 0, "the tab took up the other game")
+                self.note(f"{name}: reloaded in state {before[1].state} (thinking is {THINKING})")
+                if before[1].state == THINKING:
+                    # Nothing changes while the computer thinks: the picture
+                    # is the one kept. (On a busy machine the reload may come
+                    # once it has moved, while panels turn: then the page
+                    # before may still write a later picture as it goes.)
+                    self.assertEqual(first.differing(before[1].picture()), 0, "the tab did not take up its own game")
+                self.assertEqual(self.console_lines(b, CONSOLE_NO_STORAGE), [])
+                b.quit()
+
+    def test_a_game_kept_by_an_earlier_release(self):
+        # The bytes a page of release 0.2.4.0 kept, and the same game as kept
+        # by another release (its version changed): taken up, and it plays on.
+        with open(EARLIER_RELEASE, "rb") as f:
+            data = f.read()
+        released = bytearray(data)
+        at = 7 + released[6] - 3
+        released[at:at + 3] = b"9.9"  # "0.2.4.0" -> "0.2.9.9"
+        for what, bytes_ in (("0.2.4.0", data), ("0.2.9.9", Kept.with_crc(bytes(released)))):
+            with self.subTest(release=what):
+                kept = Kept(bytes_)
+                self.assertEqual(kept.program, what)
+                b = self.browser()
+                b.driver.get(self.url + "README.txt")
+                self.assertEqual(b.driver.execute_async_script(WRITE_KEPT, base64.b64encode(bytes_).decode(), None),
+                                 "ok")
+                self.open(b)
+                self.assertEqual(self.console_lines(b, CONSOLE_GONE), [], "the kept game was refused")
+                self.assertEqual(b.first_picture().differing(kept.picture()), 0, "not the kept game's picture")
+                self.human_move(b, kept)
+                self.settled_turn(b, after=kept)
+                b.quit()
+
+    def test_a_fault_in_a_thread_of_the_engine(self):
+        # A thread of the engine fails (its error reaches the page from the
+        # game's worker): the page says the game stopped, the kept game goes
+        # (it would meet the same fault again) and stays gone, and the next
+        # load starts in setup.
+        first = self.first_reference()
+        url = self.page_with("thread-fault", THREAD_FAULT)
+        b = self.browser()
+        b.driver.get(url)
+        self.assertEqual(self.started(b)["program"], "lumovar-web-threads")
+        self.start_game(b, 0, 1)
+        self.settled_turn(b)
+        b.script("new BroadcastChannel('lumovar-test-fault').postMessage('now')")
+        self.wait(lambda: b.script("return !document.getElementById('stopped').hidden"), bool, 10,
+                  "the line that says the game stopped")
+        self.wait(b.records, lambda r: r == [], 10, "the kept game to go")
+        time.sleep(1.5)
+        self.assertEqual(b.records(), [], "the stopped game was kept again")
+        b.driver.get(url)
+        self.started(b)
+        self.assertEqual(b.kept_before(), [])
+        self.assertEqual(b.first_picture().differing(first), 0, "the page did not start in setup")
+
+    def test_a_newer_page_upgrades_the_storage(self):
+        # A later build that changes the database's schema opens it at a
+        # higher version while this page plays: the page closes its
+        # connection, so the upgrade goes ahead, and the console says why
+        # the game is no longer kept.
+        b = self.browser()
+        self.open(b)
+        self.start_game(b, 0, 1)
+        got = b.driver.execute_async_script("""
+const done = arguments[arguments.length - 1];
+const request = indexedDB.open('lumovar-games:' + new URL('.', location.href).pathname, 2);
+let blocked = false;
+request.onblocked = () => { blocked = true; };
+request.onupgradeneeded = () => {};
+request.onsuccess = () => { request.result.close(); done(blocked ? 'upgraded after being blocked' : 'upgraded'); };
+request.onerror = () => done('failed: ' + request.error);
+setTimeout(() => done(blocked ? 'blocked' : 'no answer'), 10000);
+""")
+        self.assertIn(got, ("upgraded", "upgraded after being blocked"))
+        lines = self.wait(lambda: self.console_lines(b, CONSOLE_NO_STORAGE), lambda l: l, 10, "the console line")
+        self.note(f"a newer page's upgrade: {got}; {lines}")
+        self.assertIn("took over its storage", lines[0])
+
     def test_game_over_stays_kept(self):
         b = self.browser()
         self.open(b)
@@ -824,13 +987,10 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
         source.quit()
         other_format = bytearray(good)
         struct.pack_into("<H", other_format, Kept.FORMAT_AT, 2)
-        other_program = bytearray(good)
-        other_program[7 + other_program[6] - 1] ^= 1  # the version's last digit
         corrupted = bytearray(good)
         corrupted[len(good) // 2] ^= 0x40
         cases = [
             ("another format version", Kept.with_crc(bytes(other_format)), None, "format version 2"),
-            ("another program's version", Kept.with_crc(bytes(other_program)), None, "version"),
             ("a corrupted game", bytes(corrupted), None, "checksum"),
             ("a truncated game", good[:len(good) // 3], None, ""),
             ("no bytes at all", None, "a text", ""),
