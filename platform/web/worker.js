@@ -149,9 +149,13 @@ async function load(file, what) {
   }
 }
 
-async function start(threads) {
-  if (storage) storage.open();
-  const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
+async function start(threads, compat) {
+  // Without a kept game to take up, the page may show the game's first
+  // picture while the program loads.
+  Promise.resolve(storage && storage.open()).then((kept) => {
+    if (!kept) postMessage({type: 'fresh'});
+  });
+  const program = compat ? 'lumovar-web-compat' : threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
   // fixed shared memory refused, its threads' workers) falls back to one
   // thread; an error its threads' workers raise arrives here.
@@ -224,7 +228,7 @@ async function start(threads) {
 self.onmessage = (message) => {
   const event = message.data;
   if (event.type === 'start') {
-    start(event.threads);
+    start(event.threads && !event.compat, event.compat);
   } else if (game) {
     dispatch(event);
   } else {
