@@ -125,6 +125,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         it is."""
         if not os.path.isfile(path) or os.path.splitext(path)[1] in PACKED:
             return None
+        # As SimpleHTTPRequestHandler does: a copy that is still fresh is
+        # answered with 304, so that a worker's second load of a script
+        # costs a round trip, not its bytes.
+        modified = int(os.path.getmtime(path))
+        since = self.headers.get("If-Modified-Since")
+        if since and "If-None-Match" not in self.headers:
+            try:
+                fresh = email.utils.parsedate_to_datetime(since).timestamp() >= modified
+            except (TypeError, ValueError):
+                fresh = False
+            if fresh:
+                self.send_response(304)
+                self.end_headers()
+                return None
         with open(path, "rb") as f:
             data = gzip.compress(f.read(), 6, mtime=0)
         self.send_response(200)
@@ -132,7 +146,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Encoding", "gzip")
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Content-Length", str(len(data)))
-        self.send_header("Last-Modified", email.utils.formatdate(os.path.getmtime(path), usegmt=True))
+        self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
         self.end_headers()
         return io.BytesIO(data)
 

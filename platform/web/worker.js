@@ -177,23 +177,29 @@ async function start(threads, compat) {
   // The font, the program's code and, for the engine's threads, their
   // script are fetched here first, so that a missing file is told as such:
   // not as code that does not compile, nor as a bare event from a thread.
-  let font, wasm;
+  let font, wasm, code, threadCode;
   try {
-    [font, wasm] = await Promise.all([
+    [font, wasm, code, threadCode] = await Promise.all([
       load(FONT, "the game's font"),
       load(program + '.wasm', "the game's code"),
+      threads ? load(program + '.js', "the game's code") : null,
       threads ? load(program + '.worker.js', "the game's code") : null,
     ]);
   } catch (e) {
     fail(e.message);
     return;
   }
+  // The engine's threads start from these bytes: each of their workers
+  // would otherwise ask for both scripts again, and the browser asks for
+  // one address once at a time.
+  const script = (bytes) => new Blob([bytes], {type: 'text/javascript'});
+  const threadScript = threads ? URL.createObjectURL(script(threadCode)) : null;
   let aborted = false;
   try {
     game = await LumovarModule({
       wasmBinary: wasm,
-      locateFile: (name) => here(name),
-      mainScriptUrlOrBlob: here(program + '.js'),
+      locateFile: (name) => (threadScript && name.endsWith('.worker.js') ? threadScript : here(name)),
+      mainScriptUrlOrBlob: threads ? script(code) : here(program + '.js'),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       preRun: [(module) => {
