@@ -245,6 +245,13 @@ def main():
             report("without the headers, first load", *level10_game(driver, args.game_seconds))
             # The service worker, registered by the first load, now answers.
             driver.execute_async_script("navigator.serviceWorker.ready.then(() => arguments[0]())")
+            # The finished game stays kept, and the next load would take it up:
+            # away from the game's page, its kept games go first.
+            driver.get(server.url + "manifest.webmanifest")
+            driver.execute_async_script("const done = arguments[0]; indexedDB.databases().then((all) => "
+                                        "Promise.all(all.map((d) => new Promise((ok) => { const r = "
+                                        "indexedDB.deleteDatabase(d.name); r.onsuccess = r.onerror = "
+                                        "r.onblocked = ok; })))).then(done, done);")
             driver.get(server.url)
             report("without the headers, under the service worker", *level10_game(driver, args.game_seconds))
         finally:
