@@ -178,31 +178,32 @@ async function start(threads, own, compat) {
     self.addEventListener('error', failed);
   }
   const fail = (message) => (threads ? noThreads(message) : fault(message));
+  // The program's script, its code, the font and, for the engine's
+  // threads, their script are fetched first, all at once, so that a
+  // missing file is told as such: not as code that does not compile, nor
+  // as a bare event from a thread. This worker stays free meanwhile.
+  let code, font, wasm, threadCode;
   try {
-    importScripts(here(program + '.js'));
-  } catch (e) {
-    fail(`the game's code (${program}.js) could not be loaded.`);
-    return;
-  }
-  // The font, the program's code and, for the engine's threads, their
-  // script are fetched here first, so that a missing file is told as such:
-  // not as code that does not compile, nor as a bare event from a thread.
-  let font, wasm, code, threadCode;
-  try {
-    [font, wasm, code, threadCode] = await Promise.all([
+    [code, font, wasm, threadCode] = await Promise.all([
+      load(program + '.js', "the game's code"),
       load(FONT, "the game's font"),
       load(program + '.wasm', "the game's code"),
-      threads ? load(program + '.js', "the game's code") : null,
       threads ? load(program + '.worker.js', "the game's code") : null,
     ]);
   } catch (e) {
     fail(e.message);
     return;
   }
-  // The engine's threads start from these bytes: each of their workers
-  // would otherwise ask for both scripts again, and the browser asks for
-  // one address once at a time.
+  // The engine's threads start from these bytes too: each of their
+  // workers would otherwise ask for both scripts again, and the browser
+  // asks for one address once at a time.
   const script = (bytes) => new Blob([bytes], {type: 'text/javascript'});
+  try {
+    importScripts(URL.createObjectURL(script(code)));
+  } catch (e) {
+    fail(`the game's code (${program}.js) could not be loaded.`);
+    return;
+  }
   const threadScript = threads ? URL.createObjectURL(script(threadCode)) : null;
   let aborted = false;
   try {
