@@ -23,30 +23,42 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 libs=$(./scripts/web-libs.sh)
 version=$(sed -n 's/^project(lumovar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-# The icons are drawn by lumovar-icon, which runs here: the native build's.
+# The icons and the first picture are drawn by lumovar-icon and
+# lumovar-first-picture, which run here: the native build's.
 # A native tree made here needs no test libraries; one that exists keeps its
 # own settings.
 native=()
 [ -f build/CMakeCache.txt ] || native=(-DLUMOVAR_TESTS=OFF)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${native[@]}" >/dev/null
-cmake --build build -j"$jobs" --target lumovar-icon >/dev/null
+cmake --build build -j"$jobs" --target lumovar-icon lumovar-first-picture >/dev/null
 
-for variant in single threads; do
-  threads=OFF
+# compat: on one thread, for a browser without WebAssembly's exceptions or
+# SIMD (the other two use both).
+for variant in single threads compat; do
+  threads=OFF compat=OFF
   [ "$variant" = threads ] && threads=ON
-  emcmake cmake -S . -B "build-web/$variant" -DCMAKE_BUILD_TYPE=Release -DLUMOVAR_WEB_THREADS=$threads \
+  [ "$variant" = compat ] && compat=ON
+  # FreeType is looked up anew: a tree configured with another build of the
+  # library would keep its cached paths.
+  emcmake cmake -S . -B "build-web/$variant" -U 'FREETYPE_*' -DCMAKE_BUILD_TYPE=Release -DLUMOVAR_WEB_THREADS=$threads \
+    -DLUMOVAR_WEB_COMPAT=$compat \
     -DCMAKE_FIND_ROOT_PATH="$libs/prefix" -DCMAKE_PREFIX_PATH="$libs/prefix" >/dev/null
 done
 cmake --build build-web/single -j"$jobs" --target lumovar-web lumovar-web-trap
 cmake --build build-web/threads -j"$jobs" --target lumovar-web lumovar-cli
+cmake --build build-web/compat -j"$jobs" --target lumovar-web
 
 page=build-web/lumovar-web
 rm -rf "$page"
 mkdir -p "$page"
-cp platform/web/index.html platform/web/{check,syntax,page,fit,loupe,touch,speech,keys,focus,offline,storage,worker}.js platform/web/manifest.webmanifest "$page/"
+cp platform/web/index.html platform/web/{check,syntax,page,fit,loupe,touch,speech,keys,focus,first-picture,offline,storage,worker}.js \
+  platform/web/manifest.webmanifest "$page/"
 cp build-web/single/game/lumovar-web.{js,wasm} "$page/"
 cp build-web/threads/game/lumovar-web-threads.{js,wasm,worker.js} "$page/"
+cp build-web/compat/game/lumovar-web-compat.{js,wasm} "$page/"
 ./scripts/web-font.sh "$page" >/dev/null
+# The game's first picture, drawn by the game from the page's own font.
+build/game/lumovar-first-picture "$page/cell-font.ttf" "$page/first-picture.bin"
 for size in 16 32 48 180 192 512; do
   build/screen/icon/lumovar-icon "$size" "$page/icon-$size.png"
 done

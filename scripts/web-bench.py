@@ -1,5 +1,7 @@
 """The web page's figures in headless Chromium: the size of its files, the
-time from navigation to its first picture, the bench's searches in a worker
+time from navigation to its first picture, the first picture and the
+moment the game takes a press on a slow link (a first visit each time, with
+and without the isolation headers), the bench's searches in a worker
 of an isolated page (lumovar-cli bench, as the game's engine runs there), and
 the computer's level-10 move times in a whole game (both players level 5 with
 the strength bonus), with the isolation headers, without them on a first
@@ -65,6 +67,56 @@ def first_pictures(page, loads):
     finally:
         server.close()
     return times
+
+
+# A slow mobile link, and a host that gzips: 1.6 Mbit/s down, 150 ms before
+# each answer.
+SLOW = ("--rate", "200000", "--delay", "150", "--gzip")
+# From the document's start: when the page shows its first picture, and when
+# the game takes presses (the program is up: the page then knows how many
+# threads its engine has).
+WATCH = """
+window.lumovarWatch = {};
+new MutationObserver(() => {
+  const w = window.lumovarWatch;
+  if (w.taken === undefined && document.body && document.body.dataset.engineThreads !== undefined)
+    w.taken = performance.now();
+}).observe(document, {attributes: true, subtree: true});
+"""
+
+
+def slow_link(page, loads, isolated):
+    """Loads the page on the slow link, each time in a fresh profile: the
+    first picture and the moment the game takes a press, in ms from
+    navigation, per load."""
+    flags = SLOW if isolated else SLOW + ("--no-isolation",)
+    server = Server(page, "--quiet", *flags)
+    results = []
+    try:
+        for _ in range(loads):
+            with tempfile.TemporaryDirectory() as profile:
+                driver = browser(profile)
+                try:
+                    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": WATCH})
+                    driver.get(server.url)
+                    taken = wait_for(driver, "return window.lumovarWatch.taken", 60)
+                    picture = wait_for(driver, "const m = performance.getEntriesByName('lumovar-first-picture');"
+                                       "return m.length ? m[0].startTime : 0;", 10)
+                    results.append((picture or 0, taken or 0))
+                finally:
+                    driver.quit()
+    finally:
+        server.close()
+    return results
+
+
+def report_slow_link(label, results):
+    pictures = [p for p, _ in results]
+    taken = [t for _, t in results]
+    print(f"slow link ({label}; 1.6 Mbit/s, 150 ms an answer, gzip; first visit): first picture " +
+          ", ".join(f"{p:.0f}" for p in pictures) + " ms, median " +
+          f"{statistics.median(pictures):.0f} ms; takes a press " +
+          ", ".join(f"{t:.0f}" for t in taken) + f" ms, median {statistics.median(taken):.0f} ms")
 
 
 def page_bench(cli_dir, harness, seconds):
@@ -146,6 +198,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--page", required=True)
     parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--slow-loads", type=int, default=3)
+    parser.add_argument("--slow-only", action="store_true", help="stop after the slow link's figures")
     parser.add_argument("--game-seconds", type=int, default=300)
     parser.add_argument("--cli", help="the folder of lumovar-cli-worker.js (the threaded web build's tools/)")
     args = parser.parse_args()
@@ -164,6 +218,12 @@ def main():
     print("first picture after navigation (isolated, HTTP cache off): " +
           ", ".join(f"{t:.0f}" for t in times) + " ms" +
           (f"; median {statistics.median(shown):.0f} ms, worst {max(shown):.0f} ms" if shown else ""))
+
+    for isolated in (True, False):
+        report_slow_link("with the isolation headers" if isolated else "without them",
+                         slow_link(args.page, args.slow_loads, isolated))
+    if args.slow_only:
+        return
 
     if args.cli:
         report_page_bench(*page_bench(args.cli, os.path.join(HERE, "..", "tools", "web-bench"), 600))
@@ -185,6 +245,13 @@ def main():
             report("without the headers, first load", *level10_game(driver, args.game_seconds))
             # The service worker, registered by the first load, now answers.
             driver.execute_async_script("navigator.serviceWorker.ready.then(() => arguments[0]())")
+            # The finished game stays kept, and the next load would take it up:
+            # away from the game's page, its kept games go first.
+            driver.get(server.url + "manifest.webmanifest")
+            driver.execute_async_script("const done = arguments[0]; indexedDB.databases().then((all) => "
+                                        "Promise.all(all.map((d) => new Promise((ok) => { const r = "
+                                        "indexedDB.deleteDatabase(d.name); r.onsuccess = r.onerror = "
+                                        "r.onblocked = ok; })))).then(done, done);")
             driver.get(server.url)
             report("without the headers, under the service worker", *level10_game(driver, args.game_seconds))
         finally:

@@ -4,7 +4,9 @@
 #   - lumovar-cli bench --threads 1, native against wasm under node: time,
 #     nodes per second and their ratio, RUNS times each, alternating;
 #   - in headless Chromium (scripts/web-bench.py): the page's files, raw and
-#     compressed; the time from navigation to the first picture; the bench's
+#     compressed; the time from navigation to the first picture; on a slow
+#     link (1.6 Mbit/s, 150 ms an answer, gzip), the first picture and the
+#     moment the game takes a press on first visits; the bench's
 #     searches in a worker of an isolated page, with threads; level-10
 #     move times in a computer game with the bonus, with and without the
 #     isolation headers, and under the service worker.

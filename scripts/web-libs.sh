@@ -36,12 +36,31 @@ emcc_line=${emcc_line%%$'\n'*}
 [[ $emcc_line =~ \)\ ([0-9]+(\.[0-9]+)+) ]] || die "cannot read emcc's version from '$emcc_line'"
 emcc_version=${BASH_REMATCH[1]}
 
-# The cache key names every input that changes the library; the first Debian
-# revision listed is the newest, tried first.
-begin_cached_build "$cache_root" "freetype-${freetype_versions%% *}_emcc-${emcc_version}" \
+# The modules the game's font needs: TrueType outlines, their tables, and the
+# monochrome rasteriser. Every other driver, hinter and renderer stays out
+# of the page's program (FreeType registers exactly the modules this list
+# names, and the linker keeps only what they reach).
+modules=(tt_driver_class sfnt_module_class ft_raster1_renderer_class)
+module_list() {
+  local m
+  for m in "${modules[@]}"; do
+    case $m in
+      *_driver_class) echo "FT_USE_MODULE( FT_Driver_ClassRec, $m )" ;;
+      *_renderer_class) echo "FT_USE_MODULE( FT_Renderer_Class, $m )" ;;
+      *) echo "FT_USE_MODULE( FT_Module_Class, $m )" ;;
+    esac
+  done
+}
+modules_key=$(module_list | sha256sum)
+
+# The cache key names every input that changes the library (the module set
+# by a hash of its list); the first Debian revision listed is the newest,
+# tried first.
+begin_cached_build "$cache_root" "freetype-${freetype_versions%% *}_emcc-${emcc_version}_modules-${modules_key:0:12}" \
   "FreeType for WebAssembly"
 
 src=$(fetch "$work/src" freetype "$freetype_versions")
+module_list >"$src/include/freetype/config/ftmodule.h"
 # The game reads plain TrueType files: no compressed fonts, no colour glyphs,
 # no shaping. CMake's Release flags would be -O3; -O2 keeps the page's
 # download smaller (20 kB less wasm for a program drawing one glyph).

@@ -14,10 +14,11 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TEMPLATE = os.path.join(HERE, "..", "platform", "web", "sw.js.in")
-# The one-thread program: a page that the worker serves is isolated and
+# The one-thread programs: a page that the worker serves is isolated and
 # loads the threaded one, so these are cached when first asked for (the
-# fallback from threads that cannot start), not at install.
-ON_DEMAND = ["lumovar-web.js", "lumovar-web.wasm"]
+# fallback from threads that cannot start, and the program for a browser
+# without WebAssembly's exceptions and SIMD), not at install.
+ON_DEMAND = ["lumovar-web.js", "lumovar-web.wasm", "lumovar-web-compat.js", "lumovar-web-compat.wasm"]
 
 
 def integrity(path):

@@ -36,8 +36,46 @@
 
   const context = canvas.getContext('2d', {alpha: false});
   const isolated = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
+  // WebAssembly's own exceptions and its SIMD (Chromium 95, Firefox 100,
+  // Safari 16.4 and later): a module that uses both must validate, else the
+  // program built without them plays, on one thread.
+  const modern = (() => {
+    try {
+      return WebAssembly.validate(new Uint8Array([
+        0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00,  // a module
+        0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,        // of one type: () -> v128
+        0x03, 0x02, 0x01, 0x00,                          // one function of it
+        0x0a, 0x1c, 0x01, 0x1a, 0x00,                    // whose code:
+        0x06, 0x40, 0x01, 0x19, 0x01, 0x0b,              // try nop catch_all nop end
+        0xfd, 0x0c, ...new Array(16).fill(0), 0x0b,      // v128.const 0, end
+      ]));
+    } catch (e) {
+      return false;
+    }
+  })();
+  document.body.dataset.compat = !modern;
   let worker = null;
   let stopped = false;
+  let ready = false;
+  // What the player did before the program was up: sent to a worker that
+  // starts anew, in the same order, when the threaded one cannot.
+  let early = [];
+  // The page's first picture may be the build's, while the program is on
+  // its way: only when no kept game is taken up (the worker says so) and
+  // the program has drawn nothing yet.
+  const firstPicture = fetch('first-picture.bin')
+      .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(`HTTP ${r.status}`))))
+      .then((b) => LumovarFirstPicture.decode(new Uint8Array(b)));
+  firstPicture.catch((e) => console.warn(`Lumovar: the first picture waits for the game (${e.message}).`));
+  let shown = false;  // a picture is on the canvas
+  function showFirst(image) {
+    if (shown || stopped) return;
+    shown = true;
+    context.putImageData(image, 0, 0);
+    performance.mark('lumovar-first-picture');
+    canvas.dataset.early = 'shown';
+    loupe.refresh();
+  }
 
   // The slot this tab's game is kept in, remembered for the tab: a reload
   // comes back to it. Only a reload or a document that left it (a
@@ -73,13 +111,15 @@
       else fault(`the game could not start: ${e.message || 'its worker (worker.js) failed to load'}.`);
     };
     worker.onmessage = (message) => receive(message.data);
-    worker.postMessage({type: 'start', threads: threads, slot: own});
+    worker.postMessage({type: 'start', threads: threads, slot: own, compat: !modern});
+    for (const event of early) worker.postMessage(event);
   }
   function receive(m) {
     switch (m.type) {
       case 'frame':
         context.putImageData(new ImageData(new Uint8ClampedArray(m.pixels), WIDTH, HEIGHT), 0, 0);
-        if (++frames === 1) performance.mark('lumovar-first-picture');
+        if (++frames === 1 && !shown) performance.mark('lumovar-first-picture');
+        shown = true;
         canvas.dataset.frames = frames;
         loupe.refresh();
         break;
@@ -92,6 +132,9 @@
       case 'messages':
         LumovarSpeech.say(m.text);
         break;
+      case 'fresh':
+        firstPicture.then(showFirst, () => {});
+        break;
       case 'words':
         LumovarKeys.say(m.text);
         break;
@@ -103,6 +146,8 @@
         remember(false);
         break;
       case 'ready':
+        ready = true;
+        early = [];
         document.body.dataset.engineThreads = m.threads;
         document.body.dataset.program = m.program;
         keep();
@@ -133,7 +178,7 @@
     }
   }
   document.body.dataset.isolated = isolated;
-  startWorker(isolated);
+  startWorker(isolated && modern);
 
   // The game met an error while it played, in its worker or in a thread of
   // its engine: its picture stays, with a line that says so and starts it
@@ -184,7 +229,10 @@
   }
 
   const send = (type, fields) => {
-    if (!stopped) worker.postMessage(Object.assign({type: type}, fields));
+    if (stopped) return;
+    const event = Object.assign({type: type}, fields);
+    if (!ready) early.push(event);
+    worker.postMessage(event);
   };
   LumovarTouch.attach(canvas, loupe, send);
   LumovarKeys.attach(canvas, send);

@@ -179,9 +179,13 @@ async function load(file, what) {
   }
 }
 
-async function start(threads, own) {
-  if (storage) storage.open(own);
-  const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
+async function start(threads, own, compat) {
+  // Without a kept game to take up, the page may show the game's first
+  // picture while the program loads.
+  Promise.resolve(storage && storage.open(own)).then((kept) => {
+    if (!kept) postMessage({type: 'fresh'});
+  });
+  const program = compat ? 'lumovar-web-compat' : threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
   // fixed shared memory refused, its threads' workers) falls back to one
   // thread; an error its threads' workers raise arrives here.
@@ -194,18 +198,14 @@ async function start(threads, own) {
     self.addEventListener('error', failed);
   }
   const fail = (message) => (threads ? noThreads(message) : fault(message));
+  // The program's script, its code, the font and, for the engine's
+  // threads, their script are fetched first, all at once, so that a
+  // missing file is told as such: not as code that does not compile, nor
+  // as a bare event from a thread. This worker stays free meanwhile.
+  let code, font, wasm, threadCode;
   try {
-    importScripts(here(program + '.js'));
-  } catch (e) {
-    fail(`the game's code (${program}.js) could not be loaded.`);
-    return;
-  }
-  // The font, the program's code and, for the engine's threads, their
-  // script are fetched here first, so that a missing file is told as such:
-  // not as code that does not compile, nor as a bare event from a thread.
-  let font, wasm;
-  try {
-    [font, wasm] = await Promise.all([
+    [code, font, wasm, threadCode] = await Promise.all([
+      load(program + '.js', "the game's code"),
       load(FONT, "the game's font"),
       load(program + '.wasm', "the game's code"),
       threads ? load(program + '.worker.js', "the game's code") : null,
@@ -214,12 +214,23 @@ async function start(threads, own) {
     fail(e.message);
     return;
   }
+  // The engine's threads start from these bytes too: each of their
+  // workers would otherwise ask for both scripts again, and the browser
+  // asks for one address once at a time.
+  const script = (bytes) => new Blob([bytes], {type: 'text/javascript'});
+  try {
+    importScripts(URL.createObjectURL(script(code)));
+  } catch (e) {
+    fail(`the game's code (${program}.js) could not be loaded.`);
+    return;
+  }
+  const threadScript = threads ? URL.createObjectURL(script(threadCode)) : null;
   let aborted = false;
   try {
     game = await LumovarModule({
       wasmBinary: wasm,
-      locateFile: (name) => here(name),
-      mainScriptUrlOrBlob: here(program + '.js'),
+      locateFile: (name) => (threadScript && name.endsWith('.worker.js') ? threadScript : here(name)),
+      mainScriptUrlOrBlob: threads ? script(code) : here(program + '.js'),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       preRun: [(module) => {
@@ -259,7 +270,7 @@ async function start(threads, own) {
 self.onmessage = (message) => {
   const event = message.data;
   if (event.type === 'start') {
-    start(event.threads, event.slot);
+    start(event.threads && !event.compat, event.slot, event.compat);
   } else if (event.type === 'stop') {
     // The page met an error of the game's (a thread of its engine, say).
     stop(new Error(event.reason));
