@@ -81,6 +81,13 @@
     }
   }
   document.body.dataset.isolated = isolated;
+  if (self.crossOriginIsolated === true && !isolated) {
+    // Isolated, yet without shared memory (WebKitGTK): the engine's threads
+    // cannot share the game's memory, so it plays on one thread.
+    const reason = 'this browser has no SharedArrayBuffer';
+    console.warn(`Lumovar: the engine's threads could not start (${reason}); the game plays on one thread.`);
+    document.body.dataset.noThreads = reason;
+  }
   startWorker(isolated);
 
   // The game met an error while it played: its picture stays, with a line

@@ -36,6 +36,7 @@ import signal
 import subprocess
 import threading
 import time
+import warnings
 
 import pagetest
 from pagetest import decode_png, find
@@ -639,6 +640,9 @@ class WebKit(Browser):
         options = Options()
         options.binary_location = minibrowser()
         options.add_argument("--automation")
+        # Selenium 4.8's WebKitGTK driver takes its options only as desired
+        # capabilities, which it calls deprecated.
+        warnings.filterwarnings("ignore", category=DeprecationWarning, module="selenium")
         saved = dict(os.environ)
         # The driver starts MiniBrowser with its own environment.
         os.environ.update(self.env)
@@ -713,6 +717,13 @@ class WebKit(Browser):
         else:
             self._x("mousemove", str(sx), str(sy), "mousedown" if kind == "down" else "mouseup", number)
 
+    def touch(self, kind, x, y):
+        # Seen here: the driver's touch actions reach the page as a mouse
+        # (pointerType "mouse", maxTouchPoints 0), and Xvfb has no touch
+        # device to send real touches from.
+        raise Unsupported("webkit: WebKitGTK under WebKitWebDriver delivers touch actions as mouse events and "
+                          "Xvfb has no touch device, so the page never sees a finger")
+
     def console(self):
         # WebKitWebDriver hands out no console: the page's test hooks keep
         # it in the page (engine_test.py's console hook), read here.
@@ -735,9 +746,10 @@ class WebKit(Browser):
         self.origin = None
 
     def restart(self):
-        self.console()
-        self.driver.quit()
-        self._start()
+        # Seen here: a session's IndexedDB, caches and service worker leave
+        # nothing under XDG_DATA_HOME or XDG_CACHE_HOME.
+        raise Unsupported("webkit: MiniBrowser under WebKitWebDriver (--automation) keeps the site's data in an "
+                          "ephemeral session, so nothing survives a restart of the browser")
 
     def quit(self):
         try:
