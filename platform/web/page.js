@@ -28,6 +28,31 @@
   const isolated = self.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
   let worker = null;
   let stopped = false;
+
+  // The slot this tab's game is kept in, remembered for the tab: a reload
+  // comes back to it. Only a document that left it (a reload, a navigation)
+  // hands it on; a duplicated tab, which copies the tab's memory while the
+  // first one plays on, starts as a new tab.
+  const SLOT_KEY = 'lumovar-slot:' + new URL('.', location.href).pathname;
+  let slot = 0;
+  let own = 0;
+  try {
+    const remembered = JSON.parse(sessionStorage.getItem(SLOT_KEY) || 'null');
+    if (remembered && remembered.left) own = remembered.slot;
+    sessionStorage.removeItem(SLOT_KEY);
+  } catch (e) {
+    // No storage for the tab: a reload is a new tab.
+  }
+  function remember(left) {
+    try {
+      if (slot) sessionStorage.setItem(SLOT_KEY, JSON.stringify({slot: slot, left: left}));
+    } catch (e) {
+      // As above.
+    }
+  }
+  addEventListener('pagehide', () => remember(true));
+  addEventListener('pageshow', (e) => { if (e.persisted) remember(false); });
+
   function startWorker(threads) {
     worker = new Worker('worker.js');
     worker.onerror = (e) => {
@@ -36,7 +61,7 @@
       else fault(`the game could not start: ${e.message || 'its worker (worker.js) failed to load'}.`);
     };
     worker.onmessage = (message) => receive(message.data);
-    worker.postMessage({type: 'start', threads: threads});
+    worker.postMessage({type: 'start', threads: threads, slot: own});
   }
   function receive(m) {
     switch (m.type) {
@@ -55,6 +80,10 @@
       case 'messages':
         LumovarSpeech.say(m.text);
         break;
+      case 'slot':
+        slot = m.slot;
+        remember(false);
+        break;
       case 'ready':
         document.body.dataset.engineThreads = m.threads;
         document.body.dataset.program = m.program;
@@ -69,6 +98,11 @@
         break;
       case 'stopped':
         stop(m.reason);
+        break;
+      case 'dropped':
+        // The stopped game's kept copy is gone: the worker may go.
+        clearTimeout(dropping);
+        worker.terminate();
         break;
       case 'ended':
         end();
@@ -90,13 +124,20 @@
   }
   startWorker(isolated);
 
-  // The game met an error while it played: its picture stays, with a line
-  // that says so and starts it again; the worker has said why in the
-  // console.
+  // The game met an error while it played, in its worker or in a thread of
+  // its engine: its picture stays, with a line that says so and starts it
+  // again; the console says why. The worker drops the kept game and goes;
+  // one that does not answer (its program stuck for good) is ended, and the
+  // kept game dropped from here.
+  let dropping = 0;
   function stop(reason) {
     if (stopped) return;
     stopped = true;
-    // The worker, idle now, lets go of the kept game first.
+    worker.postMessage({type: 'stop', reason: reason});
+    dropping = setTimeout(() => {
+      worker.terminate();
+      if (self.lumovarStorage) lumovarStorage.forget(slot);
+    }, 3000);
     loupe.hide();
     canvas.style.cursor = 'default';
     document.body.dataset.stopped = reason;

@@ -1,17 +1,22 @@
 // Keeps the game of this page across a reload, a closed tab, a tab the
 // browser threw away and a restart of the browser, in IndexedDB (which the
-// game's worker reaches). worker.js loads it and calls lumovarStorage.
+// game's worker reaches). worker.js loads it and calls lumovarStorage; the
+// page loads it too, to let go of a game its worker could not drop.
 //
 // The database is named after the page's folder, so that two copies of the
 // page on one site keep apart. It holds a few slots, each one whole game
 // (the program's bytes, see game/snapshot.h) with when it was kept. A tab
-// holds a Web Lock on the slot it plays in for as long as it is open: a new
-// tab takes up the most recent kept game that no other tab plays, or else
-// starts a game of its own in a free slot. So two tabs never write into one
-// game, and every write replaces one whole game in one transaction.
+// holds a Web Lock on the slot it plays in for as long as it is open. A tab
+// that reloads comes back to its own slot (the page remembers it for the
+// tab); a new tab takes up the most recent kept game that no other tab
+// plays, or else starts a game of its own in a free slot. So two tabs never
+// write into one game, and every write replaces one whole game in one
+// transaction. A kept game this program cannot read stays where it is, for
+// a page of the build that kept it.
 //
-// Without storage (refused, full, a private window that has none) the page
-// plays as before; the console says once that the game cannot be kept.
+// Without storage (refused, full, a private window that has none, one that
+// does not answer) the page plays as before; the console says once that
+// the game cannot be kept, and why.
 'use strict';
 
 self.lumovarStorage = (() => {
@@ -23,13 +28,25 @@ self.lumovarStorage = (() => {
   // when that lock is still held: on a reload the page before lets go of it
   // only as its worker ends.
   const WAIT_MS = 1000;
+  // How long a reloaded tab waits for its own slot: the page before's
+  // worker may run on a while in a long search.
+  const OWN_WAIT_MS = 4000;
+  // Whatever the storage does, the game starts within this, without
+  // keeping if it must.
+  const START_MS = 5000;
+  // How long a closing game waits for its last write.
+  const SETTLE_MS = 3000;
 
-  let db = null;      // open database, once a slot is ours
-  let slot = 0;       // the slot this tab plays in
+  let db = null;        // open database, once a slot is ours
+  let slot = 0;         // the slot this tab plays in, 0 for none
+  let release = null;   // lets go of that slot's lock
   let writing = false;
-  let next;           // {bytes, said} to write next, null to drop the game, undefined for nothing
+  let next;             // {bytes, said} to write next, null to drop the game, undefined for nothing
   let warned = false;
-  let opened = null;  // the promise of the kept game to take up
+  let opened = null;    // the promise of the kept game to take up
+  let abandoned = false;  // the start went on without storage
+  let blocked = false;  // the database waited for another tab to close it
+  let settling = [];    // called once nothing is written or waiting
 
   function warn(why) {
     if (warned) return;
@@ -44,10 +61,23 @@ self.lumovarStorage = (() => {
     });
   }
 
+  // The open database; it closes when a newer page needs to change it, so
+  // that its upgrade waits for no tab of this one.
   function openDatabase() {
     const request = indexedDB.open(NAME, 1);
     request.onupgradeneeded = () => request.result.createObjectStore(STORE);
-    return done(request);
+    request.onblocked = () => { blocked = true; };
+    return done(request).then((opened) => {
+      opened.onversionchange = () => {
+        opened.close();
+        if (db === opened) db = null;
+        warn('a newer page of this game took over its storage');
+      };
+      opened.onclose = () => {
+        if (db === opened) db = null;
+      };
+      return opened;
+    });
   }
 
   // A slot's stored value as a kept game: {slot, savedAt, bytes, said}.
@@ -56,8 +86,8 @@ self.lumovarStorage = (() => {
   }
 
   // The kept games, the most recent first.
-  async function games() {
-    const store = db.transaction(STORE, 'readonly').objectStore(STORE);
+  async function games(base) {
+    const store = base.transaction(STORE, 'readonly').objectStore(STORE);
     const [keys, values] = await Promise.all([done(store.getAllKeys()), done(store.getAll())]);
     return keys.map((key, i) => record(key, values[i]))
         .filter((g) => Number.isInteger(g.slot))
@@ -66,77 +96,162 @@ self.lumovarStorage = (() => {
 
   // The slot's game as it is now that its lock is ours: the tab that held
   // it may have kept a later one (or given it up) until it let go.
-  async function latest(number) {
-    const value = await done(db.transaction(STORE, 'readonly').objectStore(STORE).get(number));
+  async function latest(base, number) {
+    const value = await done(base.transaction(STORE, 'readonly').objectStore(STORE).get(number));
     return value ? record(number, value) : null;
   }
 
-  // Takes the slot's lock if it is free and holds it until this worker
-  // ends; whether it was granted.
-  function lock(number) {
+  // The slot's lock, held until let go or this worker ends: the function
+  // that lets go, or null when it was not granted within ms (0: free now).
+  function lock(number, ms) {
     return new Promise((resolve) => {
-      navigator.locks.request(`${NAME}#${number}`, {ifAvailable: true}, (granted) => {
-        resolve(!!granted);
-        return granted ? new Promise(() => {}) : null;
-      }).catch(() => resolve(false));
+      const options = {};
+      let timer = 0;
+      if (ms > 0) {
+        // A timer and a controller: AbortSignal.timeout is newer than some
+        // browsers that have locks.
+        const controller = new AbortController();
+        options.signal = controller.signal;
+        timer = setTimeout(() => controller.abort(), ms);
+      } else {
+        options.ifAvailable = true;
+      }
+      navigator.locks.request(`${NAME}#${number}`, options, (granted) => {
+        clearTimeout(timer);
+        if (!granted) {
+          resolve(null);
+          return null;
+        }
+        return new Promise((letGo) => resolve(letGo));
+      }).catch(() => {
+        clearTimeout(timer);
+        resolve(null);
+      });
     });
   }
 
-  // The first of the games whose lock comes free within ms, held; null
-  // when none does. A lock granted after the first is let go at once.
-  function firstFreed(games, ms) {
+  // The first of the games whose lock comes free within ms, held:
+  // {game, letGo}, or null when none does. A lock granted after the first
+  // is let go at once.
+  function firstFreed(list, ms) {
     return new Promise((resolve) => {
       let chosen = null;
-      let waiting = games.length;
-      const over = () => {
-        if (--waiting === 0 && !chosen) resolve(null);
-      };
+      let waiting = list.length;
       if (!waiting) resolve(null);
-      for (const g of games) {
-        navigator.locks.request(`${NAME}#${g.slot}`, {signal: AbortSignal.timeout(ms)}, () => {
-          if (chosen) return null;
-          chosen = g;
-          resolve(g);
-          return new Promise(() => {});
-        }).then(over, over);
+      for (const g of list) {
+        lock(g.slot, ms).then((letGo) => {
+          if (letGo && !chosen) {
+            chosen = {game: g, letGo: letGo};
+            resolve(chosen);
+          } else if (letGo) {
+            letGo();
+          }
+          if (--waiting === 0 && !chosen) resolve(null);
+        });
       }
     });
   }
 
-  async function claim() {
-    try {
-      if (typeof indexedDB === 'undefined') throw new Error('no IndexedDB');
-      db = await openDatabase();
-    } catch (e) {
-      db = null;
-      warn(e && e.message || String(e));
+  // Holds the slot from now on (whatever held it before is let go), unless
+  // the start went on without storage meanwhile.
+  function hold(number, letGo) {
+    if (abandoned) {
+      letGo();
+      return false;
+    }
+    if (release) release();
+    slot = number;
+    release = letGo;
+    return true;
+  }
+
+  // A free slot of the database's, held; whether one was.
+  async function freeSlot(base, taken) {
+    const kept = await games(base);
+    for (let n = 1; n <= SLOTS; ++n) {
+      if (kept.some((g) => g.slot === n) || taken.includes(n)) continue;
+      const letGo = await lock(n, 0);
+      if (letGo) return hold(n, letGo);
+    }
+    return false;
+  }
+
+  // own: the slot this tab played in before a reload, or 0.
+  async function claim(own) {
+    if (typeof indexedDB === 'undefined') throw new Error('no IndexedDB');
+    const base = await openDatabase();
+    if (abandoned) {
+      base.close();
       return null;
     }
-    try {
-      const kept = await games();
-      if (!navigator.locks) {
-        // No locks to tell tabs apart: one slot, the last writer's game.
-        slot = 1;
-        return kept.find((g) => g.slot === 1) || null;
-      }
-      for (const g of kept)
-        if (await lock(g.slot)) return (slot = g.slot, await latest(g.slot));
-      const freed = await firstFreed(kept, WAIT_MS);
-      if (freed) return (slot = freed.slot, await latest(freed.slot));
-      for (let n = 1; n <= SLOTS; ++n)
-        if (!kept.some((g) => g.slot === n) && await lock(n)) return (slot = n, null);
-      db = null;
-      warn('every slot is taken by another tab of this page');
-    } catch (e) {
-      db = null;
-      warn(e && e.message || String(e));
+    db = base;
+    if (!navigator.locks) {
+      // No locks to tell tabs apart: one slot, the last writer's game.
+      slot = 1;
+      return (await games(base)).find((g) => g.slot === 1) || null;
     }
-    return null;
+    if (own) {
+      // This tab's own game, once the page before lets go of it; no other
+      // game meanwhile.
+      const letGo = await lock(own, OWN_WAIT_MS);
+      if (letGo) return hold(own, letGo) ? await latest(base, own) : null;
+      console.warn(`Lumovar: this tab's kept game is still held by the page before it; a new game starts.`);
+    }
+    const kept = (await games(base)).filter((g) => g.slot !== own);
+    for (const g of kept) {
+      const letGo = await lock(g.slot, 0);
+      if (letGo) return hold(g.slot, letGo) ? await latest(base, g.slot) : null;
+    }
+    const freed = await firstFreed(kept, WAIT_MS);
+    if (freed) return hold(freed.game.slot, freed.letGo) ? await latest(base, freed.game.slot) : null;
+    if (await freeSlot(base, own ? [own] : [])) return null;
+    throw new Error('every slot is taken by another tab of this page');
+  }
+
+  // Without storage from now on: what this tab held goes.
+  function giveUp(why) {
+    abandoned = true;
+    if (release) release();
+    release = null;
+    slot = 0;
+    if (db) db.close();
+    db = null;
+    warn(why);
+  }
+
+  // claim, bounded: a storage that does not answer costs seconds only.
+  function bounded(own) {
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        giveUp(`the browser's storage did not answer within ${START_MS / 1000} s` +
+               (blocked ? ', held by another tab of this page' : ''));
+        resolve(null);
+      }, START_MS);
+      claim(own).then((kept) => {
+        clearTimeout(timer);
+        resolve(abandoned ? null : kept);
+      }, (e) => {
+        clearTimeout(timer);
+        if (!abandoned) giveUp(e && e.message || String(e));
+        resolve(null);
+      });
+    });
+  }
+
+  // Whatever the game handed over is written or given up.
+  function settle() {
+    if (writing || (next !== undefined && db)) return;
+    const waiting = settling;
+    settling = [];
+    for (const resolve of waiting) resolve();
   }
 
   // One transaction at a time; a newer game replaces one still waiting.
   function pump() {
-    if (writing || next === undefined || !db) return;
+    if (writing || next === undefined || !db) {
+      settle();
+      return;
+    }
     const kept = next;
     next = undefined;
     writing = true;
@@ -162,43 +277,59 @@ self.lumovarStorage = (() => {
     }
   }
 
+  // Restores kept into the program: null when it was taken up, else why not.
+  function restore(game, kept) {
+    try {
+      const bytes = kept.bytes instanceof Uint8Array ? kept.bytes : new Uint8Array(kept.bytes || 0);
+      const buffer = game._lumovar_restore_buffer(bytes.length);
+      game.HEAPU8.set(bytes, buffer);
+      const refusal = game._lumovar_restore(bytes.length);
+      if (refusal) {
+        const heap = game.HEAPU8;
+        let end = refusal;
+        while (heap[end]) ++end;
+        return new TextDecoder().decode(heap.slice(refusal, end));
+      }
+      if (typeof kept.said === 'string') {
+        // What its message area said, for the page's text of it.
+        const said = new TextEncoder().encode(kept.said);
+        game.HEAPU8.set(said, game._lumovar_restore_buffer(said.length));
+        game._lumovar_restore_messages(said.length);
+      }
+      return null;
+    } catch (e) {
+      return e && e.message || String(e);
+    }
+  }
+
   return {
-    // Starts looking for a kept game; early, while the program loads.
-    open() {
-      if (!opened) opened = claim();
+    // Starts looking for a kept game, early, while the program loads; own
+    // is the slot this tab played in before a reload (0 for none).
+    open(own) {
+      if (!opened) opened = bounded(Number.isInteger(own) && own >= 1 && own <= SLOTS ? own : 0);
       return opened;
     },
 
+    // The slot this tab plays in, 0 for none.
+    slot() {
+      return db ? slot : 0;
+    },
+
     // Before the first picture: takes up the kept game, if there is one.
-    // Whatever goes wrong here, the page goes on with a new game.
+    // One that cannot be read stays in its slot, untouched (a page of
+    // another build may read it), and a new game starts in a free slot.
     async takeUp(game) {
       const kept = await this.open();
       if (!kept) return;
-      let why = null;
+      const why = restore(game, kept);
+      if (why === null) return;
+      console.warn(`Lumovar: the kept game could not be taken up (${why}); it stays kept, and a new game starts.`);
+      const refused = slot;
       try {
-        const bytes = kept.bytes instanceof Uint8Array ? kept.bytes : new Uint8Array(kept.bytes || 0);
-        const buffer = game._lumovar_restore_buffer(bytes.length);
-        game.HEAPU8.set(bytes, buffer);
-        const refusal = game._lumovar_restore(bytes.length);
-        if (refusal) {
-          const heap = game.HEAPU8;
-          let end = refusal;
-          while (heap[end]) ++end;
-          why = new TextDecoder().decode(heap.slice(refusal, end));
-        } else if (typeof kept.said === 'string') {
-          // What its message area said, for the page's text of it.
-          const said = new TextEncoder().encode(kept.said);
-          game.HEAPU8.set(said, game._lumovar_restore_buffer(said.length));
-          game._lumovar_restore_messages(said.length);
-        }
+        if (!db || !await freeSlot(db, [refused])) giveUp('every slot holds a game or is taken by another tab');
       } catch (e) {
-        why = e && e.message || String(e);
+        giveUp(e && e.message || String(e));
       }
-      if (why !== null) {
-        console.warn(`Lumovar: the kept game could not be taken up (${why}); a new game starts.`);
-        next = null;
-      }
-      pump();
     },
 
     // After every handler: the game's bytes when they changed, or its end,
@@ -216,6 +347,40 @@ self.lumovarStorage = (() => {
       if (!db) return;
       next = null;
       pump();
+    },
+
+    // Once what the game handed over is written (its end, a drop), or after
+    // a short wait at most: before the worker goes.
+    settled() {
+      return new Promise((resolve) => {
+        const timer = setTimeout(resolve, SETTLE_MS);
+        settling.push(() => {
+          clearTimeout(timer);
+          resolve();
+        });
+        settle();
+      });
+    },
+
+    // From the page, once its worker is gone without dropping its game: the
+    // slot's game goes. Resolves when done or given up.
+    forget(number) {
+      return new Promise((resolve) => {
+        if (!(number >= 1) || typeof indexedDB === 'undefined') return resolve();
+        const timer = setTimeout(resolve, SETTLE_MS);
+        const finish = () => {
+          clearTimeout(timer);
+          resolve();
+        };
+        openDatabase().then((base) => {
+          const tx = base.transaction(STORE, 'readwrite');
+          tx.objectStore(STORE).delete(number);
+          tx.oncomplete = tx.onabort = () => {
+            base.close();
+            finish();
+          };
+        }, finish);
+      });
     },
   };
 })();

@@ -24,7 +24,8 @@ try {
 }
 
 let game = null;      // the program, once its main has run
-let pending = [];     // events that came before it
+let playing = false;  // the kept game is taken up (or refused): events go to the game
+let pending = [];     // events that came before
 let timer = 0;
 let cursor = 0;
 let ended = false;
@@ -49,8 +50,9 @@ function noThreads(reason) {
 // An error of the program while it plays (a trap, an abort) leaves it
 // broken: the game's loop stops for good, nothing more reaches it, and the
 // page says so. What the program last showed stays on the page; the kept
-// game goes.
+// game goes, and then the page ends this worker ('dropped').
 function stop(error) {
+  if (broken) return;
   broken = true;
   // Taken up again, the game could meet the same error: the link on the
   // page starts a new one.
@@ -60,6 +62,13 @@ function stop(error) {
   const reason = (error && error.message) || String(error);
   console.error('Lumovar: the game stopped: ' + reason + (error && error.stack ? '\n' + error.stack : ''));
   postMessage({type: 'stopped', reason: reason});
+  settled().then(() => postMessage({type: 'dropped'}));
+}
+
+// Once the storage has what the game last handed over (or at once without
+// storage).
+function settled() {
+  return storage ? storage.settled() : Promise.resolve();
 }
 
 // One turn of the program: a handler, and what it showed.
@@ -97,7 +106,8 @@ function flush() {
   }
   if (!ended && game._lumovar_closed()) {
     ended = true;
-    postMessage({type: 'ended'});
+    // The page ends this worker on 'ended': the kept game is gone first.
+    settled().then(() => postMessage({type: 'ended'}));
   }
 }
 
@@ -149,8 +159,8 @@ async function load(file, what) {
   }
 }
 
-async function start(threads) {
-  if (storage) storage.open();
+async function start(threads, own) {
+  if (storage) storage.open(own);
   const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
   // fixed shared memory refused, its threads' workers) falls back to one
@@ -214,8 +224,13 @@ async function start(threads) {
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;
-  if (storage) await storage.takeUp(game);
+  if (storage) {
+    await storage.takeUp(game);
+    postMessage({type: 'slot', slot: storage.slot()});
+  }
   postMessage({type: 'ready', threads: game._lumovar_engine_threads(), program: program});
+  // The kept game first, then every event that came meanwhile, in order.
+  playing = true;
   run(() => {});
   for (const event of pending) dispatch(event);
   pending = [];
@@ -224,8 +239,11 @@ async function start(threads) {
 self.onmessage = (message) => {
   const event = message.data;
   if (event.type === 'start') {
-    start(event.threads);
-  } else if (game) {
+    start(event.threads, event.slot);
+  } else if (event.type === 'stop') {
+    // The page met an error of the game's (a thread of its engine, say).
+    stop(new Error(event.reason));
+  } else if (playing) {
     dispatch(event);
   } else {
     pending.push(event);

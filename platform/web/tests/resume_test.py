@@ -31,6 +31,7 @@ One case: python3 resume_test.py ResumeTest.test_reloads_mid_move_and_mid_flip
 import base64
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -61,6 +62,30 @@ THINKING, FLIPPING = 110, 121
 
 CONSOLE_GONE = "could not be taken up"
 CONSOLE_NO_STORAGE = "cannot be kept across a reload"
+
+WEB_SW = os.path.join(HERE, "..", "..", "..", "scripts", "web-sw.py")
+
+# Stand-ins that a copy of the page runs in its game's worker before its own
+# code (see ResumeTest.page_with).
+# Every write holds its transaction for a second, as a slow disk would.
+SLOW_WRITES = """
+(() => {
+  const put = IDBObjectStore.prototype.put;
+  IDBTransaction.prototype.commit = function () {};
+  IDBObjectStore.prototype.put = function (...args) {
+    const request = put.apply(this, args);
+    const store = this;
+    const end = Date.now() + 1000;
+    const spin = () => { if (Date.now() < end) store.get(-1).onsuccess = spin; };
+    spin();
+    return request;
+  };
+})();
+"""
+# A database that never answers.
+SILENT_DATABASE = """
+IDBFactory.prototype.open = function () { return {}; };
+"""
 
 
 def cell_point(cell):
@@ -376,11 +401,16 @@ class Browser:
     def script(self, source, *args):
         return self.driver.execute_script(source, *args)
 
-    def kept(self):
-        """The kept games, the most recent first."""
+    def records(self):
+        """The kept games as stored, {slot, savedAt, bytes (base64)}, the most
+        recent first."""
         records = self.driver.execute_async_script(READ_KEPT)
         records.sort(key=lambda r: -(r["savedAt"] or 0))
-        return [dict(r, kept=Kept(base64.b64decode(r["bytes"]))) for r in records]
+        return records
+
+    def kept(self):
+        """The kept games, the most recent first."""
+        return [dict(r, kept=Kept(base64.b64decode(r["bytes"]))) for r in self.records()]
 
     def kept_before(self):
         """What was kept as this document started, the most recent first."""
@@ -463,6 +493,24 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
     def note(self, text):
         print(text, flush=True)
         self.notes.append(text)
+
+    def page_with(self, name, stand_in):
+        """A copy of the page whose game's worker runs stand_in first, served
+        on a port of its own; its address."""
+        folder = os.path.join(self.work, name)
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(PAGE, folder)
+        path = os.path.join(folder, "worker.js")
+        with open(path) as f:
+            code = f.read()
+        with open(path, "w") as f:
+            f.write(f"// A stand-in of the test's\n{stand_in}\n{code}")
+        with open(os.path.join(folder, "sw.js")) as f:
+            version = re.search(r"^const VERSION = '([^']*)';$", f.read(), re.M).group(1)
+        subprocess.run([sys.executable, WEB_SW, folder, version], check=True)
+        server = Server(folder, "--quiet")
+        self.addCleanup(server.close)
+        return server.url
 
     def browser(self, **kwargs):
         b = Browser(self.work, **kwargs)
@@ -719,6 +767,44 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
                 self.assertEqual(b.first_picture().differing(first), 0, "the page did not start in setup")
                 b.quit()
 
+    def test_ended_game_stays_ended_after_a_slow_write(self):
+        # END and "Ｙ Ｅ Ｓ" while the prompt's own write is still going on:
+        # the game's end is written before its worker goes, so the next
+        # load starts in setup and not at the prompt.
+        first = self.first_reference()
+        url = self.page_with("slow-writes", SLOW_WRITES)
+        b = self.browser()
+        b.driver.get(url)
+        self.started(b)
+        self.start_game(b, 0, 1)
+        kept = self.settled_turn(b)
+        self.human_move(b, kept)
+        self.settled_turn(b, after=kept)
+        b.right_click(*NEUTRAL)
+        b.click(*TOP)  # "Ｙ Ｅ Ｓ", while the prompt is being written
+        self.wait(b.state, lambda s: s["ended"], 15, "the notice that the game has ended")
+        b.driver.get(url)
+        self.started(b)
+        self.assertEqual(b.kept_before(), [], "a game stayed kept after END and yes")
+        self.assertEqual(b.first_picture().differing(first), 0, "the page did not start in setup")
+
+    def test_storage_that_never_answers(self):
+        # The game shows within seconds and plays, without keeping; the
+        # console says why.
+        first = self.first_reference()
+        url = self.page_with("silent-database", SILENT_DATABASE)
+        b = self.browser()
+        b.driver.get(url)
+        self.started(b, timeout=20)
+        self.assertEqual(b.first_picture().differing(first), 0, "the page did not start in setup")
+        lines = self.console_lines(b, CONSOLE_NO_STORAGE)
+        self.note(f"a database that never answers: {lines}")
+        self.assertEqual(len(lines), 1)
+        self.assertIn("did not answer", lines[0])
+        frames = b.state()["frames"]
+        b.click(*kind_button(2, 2))
+        self.wait(b.state, lambda s: s["frames"] > frames, 10, "a picture after a press")
+
     def test_game_over_stays_kept(self):
         b = self.browser()
         self.open(b)
@@ -755,6 +841,7 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
                 b.driver.get(self.url + "README.txt")
                 self.assertEqual(b.driver.execute_async_script(
                     WRITE_KEPT, base64.b64encode(data).decode() if data else "", raw), "ok")
+                unread = b.records()
                 self.open(b)
                 self.assertEqual(len(b.kept_before()), 1)
                 self.assertEqual(b.first_picture().differing(first), 0, f"{what}: no fresh start")
@@ -762,9 +849,13 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
                 self.note(f"{what}: {lines[0]}")
                 self.assertEqual(len(lines), 1)
                 self.assertIn(told, lines[0])
-                self.wait(lambda: b.kept(), lambda k: not k, 10, "the unreadable game to be dropped")
-                # The fresh page plays and keeps its own game.
-                self.start_game(b, 0, 1)
+                # The fresh page plays and keeps its own game in another
+                # slot; the unreadable one stays as it was, for a page that
+                # can read it.
+                b.click(*kind_button(2, 1))
+                b.click(*TOP)
+                records = self.wait(b.records, lambda r: len(r) == 2, 10, "the new game kept beside the other")
+                self.assertIn(unread[0], records, f"{what}: the unreadable game did not stay as it was")
                 b.quit()
 
     def test_storage_refused(self):
