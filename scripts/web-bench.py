@@ -1,4 +1,5 @@
-"""The web page's figures in headless Chromium: the size of its files, the
+"""The web page's figures in headless Chromium (or, with --engine, the
+level-10 games in Firefox ESR or WebKitGTK): the size of its files, the
 time from navigation to its first picture, the bench's searches in a worker
 of an isolated page (lumovar-cli bench, as the game's engine runs there), and
 the computer's level-10 move times in a whole game (both players level 5 with
@@ -20,8 +21,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # no __pycache__ is left beside them.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, "..", "platform", "web", "tests"))
-from pagetest import (STRIP_POINT, TOP, Server, canvas_rect, cdp_click, chrome, find,
+from pagetest import (HEIGHT, STRIP_POINT, TOP, WIDTH, Server, canvas_rect, cdp_click, chrome, find,
                       kind_button, need_page, poll)
+import engines
 
 
 def browser(profile):
@@ -131,6 +133,62 @@ def level10_game(driver, limit):
         "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
 
 
+def level10_game_in(browser, limit):
+    """level10_game in any engine, over the tests' driver layer: the move
+    times, the longest main-thread task where the engine reports long tasks
+    (None elsewhere) and the isolation."""
+    browser.script("window.longest = null; try { new PerformanceObserver(l => l.getEntries().forEach("
+                   "e => { longest = Math.max(longest || 0, e.duration); })).observe({type: 'longtask'}); "
+                   "longest = 0; } catch (e) {}")
+    value, held = poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
+    if not held:
+        return [], None, [None, None]
+
+    def click(point):
+        left, top, width, height = browser.script(
+            "const r = document.getElementById('lumovar').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height];")
+        x, y = left + (point[0] + 0.5) * width / WIDTH, top + (point[1] + 0.5) * height / HEIGHT
+        for kind in ("move", "down", "up"):
+            browser.pointer(kind, x, y)
+    for player in (1, 2):
+        click(kind_button(player, 6))
+    click(STRIP_POINT)
+    click(TOP)
+    count = "return performance.getEntriesByName('lumovar-computer-move').length"
+    seen, quiet, end = 0, time.monotonic(), time.monotonic() + limit
+    while time.monotonic() < end:
+        n = browser.script(count)
+        if n != seen:
+            seen, quiet = n, time.monotonic()
+        elif n and time.monotonic() - quiet > 3 and \
+                browser.script("return document.getElementById('lumovar').style.cursor") == "default":
+            break
+        time.sleep(0.1)
+    moves = browser.script("return performance.getEntriesByName('lumovar-computer-move').map(m => m.detail)")
+    return moves, browser.script("return longest"), browser.script(
+        "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
+
+
+def engine_games(engine, page, limit):
+    """The level-10 games of main() in engine."""
+    with tempfile.TemporaryDirectory() as work:
+        for flags, label in (((), "with the isolation headers"), (("--no-isolation",), "without the headers")):
+            server = Server(page, "--quiet", *flags)
+            browser = engines.open_browser(engine, work)
+            try:
+                browser.get(server.url)
+                report(f"{engine}, {label}, first load", *level10_game_in(browser, limit))
+                if flags:
+                    # The service worker, registered by the first load, now answers.
+                    browser.script("return navigator.serviceWorker.ready.then(() => true)")
+                    browser.get(server.url)
+                    report(f"{engine}, {label}, under the service worker", *level10_game_in(browser, limit))
+            finally:
+                engines.cleanup(browser)
+                server.close()
+
+
 def report(label, moves, longest, facts):
     if not moves:
         print(f"{label}: no computer move was seen")
@@ -138,8 +196,9 @@ def report(label, moves, longest, facts):
     moves = sorted(moves)
     print(f"{label}: isolated {str(facts[0]).lower()}, engine threads {facts[1]}; {len(moves)} level-10 moves, "
           f"worst {moves[-1]:.1f} ms, median {statistics.median(moves):.1f} ms, "
-          f"90th percentile {moves[int(0.9 * (len(moves) - 1))]:.1f} ms; longest main-thread task "
-          f"{longest:.0f} ms" + (" (none over 50 ms)" if longest == 0 else ""))
+          f"90th percentile {moves[int(0.9 * (len(moves) - 1))]:.1f} ms; longest main-thread task " +
+          ("not reported by this engine" if longest is None else
+           f"{longest:.0f} ms" + (" (none over 50 ms)" if longest == 0 else "")))
 
 
 def main():
@@ -148,7 +207,18 @@ def main():
     parser.add_argument("--loads", type=int, default=5)
     parser.add_argument("--game-seconds", type=int, default=300)
     parser.add_argument("--cli", help="the folder of lumovar-cli-worker.js (the threaded web build's tools/)")
+    parser.add_argument("--engine", choices=engines.ENGINES, default="chromium",
+                        help="the browser engine; other than chromium, the level-10 games only")
     args = parser.parse_args()
+    if args.engine != "chromium":
+        try:
+            need_page(args.page)
+        except AssertionError as e:
+            sys.exit(f"web-bench: {e}")
+        raw, packed = sizes(args.page)
+        print(f"page files: {raw} bytes, {packed} bytes with gzip -9 file by file")
+        engine_games(args.engine, args.page, args.game_seconds)
+        return
     try:
         need_page(args.page)
         for name, setting in (("chromium", "CHROMIUM"), ("chromedriver", "CHROMEDRIVER")):

@@ -596,24 +596,29 @@ class EngineTest(KeepsFailures, unittest.TestCase):
                 self.browser.touch("up", x, y)
         except engines.Unsupported as e:
             self.skipTest(str(e))
-        started = self.wait(lambda s: s["frames"], 5, "setup")["frames"]
+        self.wait_picture_scaled(self.reference("started"), [MESSAGES], "player 1 to move, by touch")
         cell = self.reference("human cells")[0]
         x, y = self.client(*cell_point(cell))
+        # Down beside the cell, then slid onto it: aimed, not placed.
         self.browser.touch("down", x - 30, y)
         self.browser.touch("move", x, y)
         self.wait(lambda s: s["loupe"], 5, "the loupe under a resting finger")
         time.sleep(0.5)
-        kind = self.browser.script("return document.getElementById('lumovar').dataset.frames")
         shot = self.shot()
         self.assertEqual((shot.width, shot.height), (2 * WIDTH, 2 * HEIGHT))
         self.assertNotEqual(shot.pixel(2 * cell_point(cell)[0], 2 * cell_point(cell)[1]), BLUE,
-                            f"a resting finger placed on cell {cell} (pictures {started} -> {kind})")
+                            f"a resting finger placed on cell {cell}")
         self.browser.touch("up", x, y)
         self.wait(lambda s: not s["loupe"], 5, "the loupe to go")
-        want = self.reference("human-1")
-        shot, held = poll(lambda: scaled_down(self.shot()), lambda s: s.differing(want) == 0, 10, 0.2)
-        self.assertTrue(held, f"lifting the finger did not place on cell {cell} as a click does: "
-                              f"{shot.differing(want)} pixels differ")
+        self.wait_picture_scaled(self.reference("human-1"), [WHOLE], f"cell {cell} placed as a click places it")
+
+    def wait_picture_scaled(self, reference, regions, what):
+        """wait_picture at a device pixel ratio of 2: each game pixel a
+        2 x 2 block, read at its top left."""
+        shot, held = poll(lambda: scaled_down(self.shot()),
+                          lambda s: all(s.differing(reference, r) == 0 for r in regions), 10, 0.2)
+        self.assertTrue(held, f"timed out waiting for {what}: "
+                              f"{[shot.differing(reference, r) for r in regions]} pixels differ in {regions}")
 
 
 def scaled_down(picture):
