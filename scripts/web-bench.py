@@ -133,13 +133,27 @@ def level10_game(driver, limit):
         "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
 
 
+# The page keeps a finished game until it is left: the next load's game
+# starts from setup only once the kept games are gone (the game's worker
+# lets go of the database when asked to).
+FORGET_KEPT_GAMES = """
+return new Promise((done) => {
+  const request = indexedDB.deleteDatabase('lumovar-games:' + new URL('.', location.href).pathname);
+  request.onsuccess = () => done('deleted');
+  request.onerror = () => done('failed: ' + request.error);
+  setTimeout(() => done('no answer in 10 s'), 10000);
+});
+"""
+
+
 def level10_game_in(browser, limit):
     """level10_game in any engine, over the tests' driver layer: the move
     times, the longest main-thread task where the engine reports long tasks
     (None elsewhere) and the isolation."""
-    browser.script("window.longest = null; try { new PerformanceObserver(l => l.getEntries().forEach("
-                   "e => { longest = Math.max(longest || 0, e.duration); })).observe({type: 'longtask'}); "
-                   "longest = 0; } catch (e) {}")
+    # An engine that does not know the entry type observes nothing and says nothing.
+    browser.script("window.longest = null; if ((PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {"
+                   "longest = 0; new PerformanceObserver(l => l.getEntries().forEach("
+                   "e => { longest = Math.max(longest, e.duration); })).observe({type: 'longtask'}); }")
     value, held = poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
     if not held:
         return [], None, [None, None]
@@ -182,6 +196,7 @@ def engine_games(engine, page, limit):
                 if flags:
                     # The service worker, registered by the first load, now answers.
                     browser.script("return navigator.serviceWorker.ready.then(() => true)")
+                    browser.script(FORGET_KEPT_GAMES)
                     browser.get(server.url)
                     report(f"{engine}, {label}, under the service worker", *level10_game_in(browser, limit))
             finally:
@@ -255,6 +270,7 @@ def main():
             report("without the headers, first load", *level10_game(driver, args.game_seconds))
             # The service worker, registered by the first load, now answers.
             driver.execute_async_script("navigator.serviceWorker.ready.then(() => arguments[0]())")
+            driver.execute_script(FORGET_KEPT_GAMES)
             driver.get(server.url)
             report("without the headers, under the service worker", *level10_game(driver, args.game_seconds))
         finally:

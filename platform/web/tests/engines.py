@@ -27,6 +27,7 @@ Environment:
 """
 import asyncio
 import base64
+import ctypes
 import glob
 import json
 import os
@@ -42,6 +43,15 @@ import pagetest
 from pagetest import decode_png, find
 
 ENGINES = ("chromium", "firefox", "webkit")
+
+
+def _ends_with_us():
+    """In a child before it runs: it ends when this process does, as when
+    a test's time runs out and it is killed."""
+    try:
+        ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
 
 
 class Unsupported(Exception):
@@ -304,6 +314,8 @@ class Bidi:
             pass
         self.loop.call_soon_threadsafe(self.loop.stop)
         self.thread.join(10)
+        if not self.thread.is_alive():
+            self.loop.close()
 
 
 def to_local(value):
@@ -412,7 +424,7 @@ class Firefox(Browser):
         self.process = subprocess.Popen(
             [binary, "--headless", "--no-remote", "--new-instance", "--remote-debugging-port=0",
              f"--width={self.window[0]}", f"--height={self.window[1]}", "--profile", self.profile, "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=self.log, start_new_session=True,
+            stdout=subprocess.DEVNULL, stderr=self.log, start_new_session=True, preexec_fn=_ends_with_us,
             env={**os.environ, "MOZ_CRASHREPORTER_DISABLE": "1", "MOZ_HEADLESS": "1"})
         url = None
         end = time.monotonic() + 60
@@ -581,7 +593,8 @@ class Xvfb:
         read, write = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_ends_with_us)
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):
