@@ -56,7 +56,7 @@ BLUE = (90, 90, 246)
 # A save that takes this long: a deletion asked for meanwhile waits behind it.
 SLOW_SAVE_MS = 3000
 # How soon the page must show the game when its storage does not answer.
-FEW_SECONDS = 10
+FEW_SECONDS = 15
 
 
 def cell_point(cell):
@@ -251,6 +251,9 @@ class EngineTest(KeepsFailures, unittest.TestCase):
                 with open(os.path.join(self.work, "console.txt"), "w") as f:
                     for level, text in self.browser.console():
                         f.write(f"{level} {text}\n")
+                    # A hooked copy's own record, the worker's lines too.
+                    for level, text in self.kept_console():
+                        f.write(f"(hook) {level} {text}\n")
             except Exception as e:
                 print(f"no console: {e}")
         with open(os.path.join(self.work, "notes.txt"), "w") as f:

@@ -618,12 +618,10 @@ class Xvfb:
                 self.process.wait()
 
 
+# Where the page sees the mouse: the last move's viewport position.
 PROBE_MOVE = """
-return new Promise((resolve) => {
-  const seen = (e) => { removeEventListener('mousemove', seen, true); resolve([e.clientX, e.clientY]); };
-  addEventListener('mousemove', seen, true);
-  setTimeout(() => { removeEventListener('mousemove', seen, true); resolve(null); }, arguments[0]);
-});
+window.lumovarProbe = null;
+addEventListener('mousemove', (e) => { window.lumovarProbe = [e.clientX, e.clientY]; }, true);
 """
 
 
@@ -680,32 +678,25 @@ class WebKit(Browser):
         windows = self._x("search", "--onlyvisible", "--name", r"\[Automation\]").split()
         if not windows:
             raise AssertionError("no MiniBrowser window on the display")
-        width, height = self.script("return [innerWidth, innerHeight]")
+        height = self.script("return innerHeight")
         for window in windows:
             geometry = self._x("getwindowgeometry", "--shell", window)
             g = dict(line.split("=", 1) for line in geometry.split())
             wx, wy, ww, wh = int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
             # Inside the window, below any tool bar: its bottom middle.
             sx, sy = wx + ww // 2, wy + wh - min(height, wh) // 2
-            # Two points: the pointer must move for the page to see it.
-            for dx in (0, 1):
-                seen = self._probe(sx + dx, sy)
-                if seen:
+            # The pointer must move for the page to see it: a point, then
+            # the one beside it.
+            self.driver.execute_script(PROBE_MOVE)
+            for dx in (0, 1, 0, 1):
+                self.driver.execute_script("window.lumovarProbe = null;")
+                self._x("mousemove", str(sx + dx), str(sy))
+                seen, held = pagetest.poll(lambda: self.driver.execute_script("return window.lumovarProbe"),
+                                           lambda p: p is not None and p[0] >= 0, 2, 0.05)
+                if held:
                     self.origin = (sx + dx - seen[0], sy - seen[1])
                     return
         raise AssertionError("the page saw no X mouse event: the viewport's place on the screen is unknown")
-
-    def _probe(self, sx, sy):
-        result = {}
-
-        def wait():
-            result["seen"] = self.driver.execute_script(PROBE_MOVE, 2000)
-        thread = threading.Thread(target=wait)
-        thread.start()
-        time.sleep(0.3)
-        self._x("mousemove", str(sx), str(sy))
-        thread.join(10)
-        return result.get("seen")
 
     def get(self, url):
         self.driver.get(url)
