@@ -194,6 +194,9 @@ async function start(threads, own) {
     fail(e.message);
     return;
   }
+  // The threaded program's main waits for its threads, which under load
+  // Firefox at times never starts: the page gives it a while from here.
+  if (threads) postMessage({type: 'threads-starting'});
   let aborted = false;
   try {
     game = await LumovarModule({
@@ -221,6 +224,7 @@ async function start(threads, own) {
     if (!starting) return;  // it failed meanwhile
     starting = null;
     self.removeEventListener('error', failed);
+    postMessage({type: 'threads-started'});
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;

@@ -168,8 +168,8 @@ HOOK_WORKER = """// Test hook, never shipped: the worker's console, and stand-in
 
 def hooked_copy(folder, **hooks):
     """A copy of the page in folder with the test hooks (and the stand-ins
-    hooks names: slowSave=MS, silentDatabase=True), its service worker
-    written again for its files."""
+    hooks names: slowSave=MS, silentDatabase=True, silentThreads=True), its
+    service worker written again for its files."""
     shutil.copytree(PAGE, folder)
     with open(os.path.join(folder, "test-hook-page.js"), "w") as f:
         f.write(HOOK_PAGE)
@@ -181,6 +181,10 @@ def hooked_copy(folder, **hooks):
     first = html.index("<script src=")
     with open(index, "w") as f:
         f.write(html[:first] + '<script src="test-hook-page.js"></script>\n' + html[first:])
+    if hooks.get("silentThreads"):
+        # The engine's threads' workers load and never answer.
+        with open(os.path.join(folder, "lumovar-web-threads.worker.js"), "w") as f:
+            f.write("// Test stand-in: a thread that never starts.\nself.onmessage = () => {};\n")
     worker = os.path.join(folder, "worker.js")
     with open(worker) as f:
         code = f.read()
@@ -387,6 +391,23 @@ class EngineTest(KeepsFailures, unittest.TestCase):
             self.assertIn("SharedArrayBuffer", state["noThreads"] or "")
             self.assertEqual(len(said), 1, f"not said once: {said}")
             self.assertIn("SharedArrayBuffer", said[0])
+
+    def test_threads_that_never_start(self):
+        # The threaded program's main waits for its threads: when they never
+        # answer the page plays on one thread within seconds, and says why.
+        first = self.reference("first")
+        self.open(self.copy(silentThreads=True))
+        if not self.browser.script("return typeof SharedArrayBuffer === 'function'"):
+            self.skipTest(f"{ENGINE}: no SharedArrayBuffer, so no threads to wait for")
+        begun = time.monotonic()
+        state = self.started(timeout=30)
+        self.note(f"{ENGINE}: the first picture {time.monotonic() - begun:.1f} s after the load; "
+                  f"{state['program']}, no threads: {state['noThreads']}")
+        self.assertEqual((state["program"], state["threads"]), ("lumovar-web", "1"))
+        self.assertIn("did not start", state["noThreads"] or "")
+        said = [text for level, text in self.kept_console() if "one thread" in text]
+        self.assertEqual(len(said), 1, f"not said once: {said}")
+        self.wait_picture(first, what="the first picture on one thread")
 
     def test_opening(self):
         started = self.reference("started")
