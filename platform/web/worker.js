@@ -160,7 +160,9 @@ async function load(file, what) {
 }
 
 async function start(threads, own) {
-  if (storage) storage.open(own);
+  // Early, while the program loads; the threaded program's worker claims
+  // its slot only once it runs, as the page may end it before.
+  if (storage && !threads) storage.open(own);
   const program = threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
   // fixed shared memory refused, its threads' workers) falls back to one
@@ -225,6 +227,7 @@ async function start(threads, own) {
     starting = null;
     self.removeEventListener('error', failed);
     postMessage({type: 'threads-started'});
+    if (storage) storage.open(own);
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;
