@@ -43,8 +43,11 @@ test=(
   desktop-file-utils appstream dpkg-dev file binutils-mingw-w64-x86-64 man-db
   "${windows[@]}"
   "${web[@]}"
-  # The web page driven in a real browser.
+  # The web page driven in a real browser, in three engines: Chromium,
+  # Firefox ESR (over WebDriver BiDi, with Python's websockets) and WebKitGTK
+  # (its WebDriver brings MiniBrowser).
   chromium chromium-driver python3-selenium
+  firefox-esr python3-websockets webkit2gtk-driver
 )
 
 case "$purpose" in
@@ -82,8 +85,9 @@ TEXT
 The tests also need GoogleTest (with GoogleMock), Google Benchmark, Xvfb,
 xauth, xdotool, the X11 utilities (xwininfo, xprop), ImageMagick, the X core
 fonts, the Xlib and Xfixes development files, desktop-file-utils, appstream,
-dpkg-dev, file, man-db, MinGW-w64's binutils, and Chromium with its
-WebDriver (chromium-driver) and Python's Selenium.
+dpkg-dev, file, man-db, MinGW-w64's binutils, Chromium with its WebDriver
+(chromium-driver) and Python's Selenium, Firefox ESR with Python's
+websockets, and WebKitGTK's WebDriver (webkit2gtk-driver) with MiniBrowser.
 TEXT
   fi
   echo "deps: carrying on; CMake reports whatever is still missing."

@@ -1,4 +1,5 @@
-"""The web page's figures in headless Chromium: the size of its files, the
+"""The web page's figures in headless Chromium (or, with --engine, the
+level-10 games in Firefox ESR or WebKitGTK): the size of its files, the
 time from navigation to its first picture, the first picture and the
 moment the game takes a press on a slow link (a first visit each time, with
 and without the isolation headers), the bench's searches in a worker
@@ -22,8 +23,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # no __pycache__ is left beside them.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, "..", "platform", "web", "tests"))
-from pagetest import (STRIP_POINT, TOP, Server, canvas_rect, cdp_click, chrome, find,
+from pagetest import (HEIGHT, STRIP_POINT, TOP, WIDTH, Server, canvas_rect, cdp_click, chrome, find,
                       kind_button, need_page, poll)
+import engines
 
 
 def browser(profile):
@@ -183,6 +185,77 @@ def level10_game(driver, limit):
         "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
 
 
+# The page keeps a finished game until it is left: the next load's game
+# starts from setup only once the kept games are gone (the game's worker
+# lets go of the database when asked to).
+FORGET_KEPT_GAMES = """
+return new Promise((done) => {
+  const request = indexedDB.deleteDatabase('lumovar-games:' + new URL('.', location.href).pathname);
+  request.onsuccess = () => done('deleted');
+  request.onerror = () => done('failed: ' + request.error);
+  setTimeout(() => done('no answer in 10 s'), 10000);
+});
+"""
+
+
+def level10_game_in(browser, limit):
+    """level10_game in any engine, over the tests' driver layer: the move
+    times, the longest main-thread task where the engine reports long tasks
+    (None elsewhere) and the isolation."""
+    # An engine that does not know the entry type observes nothing and says nothing.
+    browser.script("window.longest = null; if ((PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {"
+                   "longest = 0; new PerformanceObserver(l => l.getEntries().forEach("
+                   "e => { longest = Math.max(longest, e.duration); })).observe({type: 'longtask'}); }")
+    value, held = poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
+    if not held:
+        return [], None, [None, None]
+
+    def click(point):
+        left, top, width, height = browser.script(
+            "const r = document.getElementById('lumovar').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height];")
+        x, y = left + (point[0] + 0.5) * width / WIDTH, top + (point[1] + 0.5) * height / HEIGHT
+        for kind in ("move", "down", "up"):
+            browser.pointer(kind, x, y)
+    for player in (1, 2):
+        click(kind_button(player, 6))
+    click(STRIP_POINT)
+    click(TOP)
+    count = "return performance.getEntriesByName('lumovar-computer-move').length"
+    seen, quiet, end = 0, time.monotonic(), time.monotonic() + limit
+    while time.monotonic() < end:
+        n = browser.script(count)
+        if n != seen:
+            seen, quiet = n, time.monotonic()
+        elif n and time.monotonic() - quiet > 3 and \
+                browser.script("return document.getElementById('lumovar').style.cursor") == "default":
+            break
+        time.sleep(0.1)
+    moves = browser.script("return performance.getEntriesByName('lumovar-computer-move').map(m => m.detail)")
+    return moves, browser.script("return longest"), browser.script(
+        "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
+
+
+def engine_games(engine, page, limit):
+    """The level-10 games of main() in engine."""
+    with tempfile.TemporaryDirectory() as work:
+        for flags, label in (((), "with the isolation headers"), (("--no-isolation",), "without the headers")):
+            server = Server(page, "--quiet", *flags)
+            browser = engines.open_browser(engine, work)
+            try:
+                browser.get(server.url)
+                report(f"{engine}, {label}, first load", *level10_game_in(browser, limit))
+                if flags:
+                    # The service worker, registered by the first load, now answers.
+                    browser.script("return navigator.serviceWorker.ready.then(() => true)")
+                    browser.script(FORGET_KEPT_GAMES)
+                    browser.get(server.url)
+                    report(f"{engine}, {label}, under the service worker", *level10_game_in(browser, limit))
+            finally:
+                engines.cleanup(browser)
+                server.close()
+
+
 def report(label, moves, longest, facts):
     if not moves:
         print(f"{label}: no computer move was seen")
@@ -190,8 +263,9 @@ def report(label, moves, longest, facts):
     moves = sorted(moves)
     print(f"{label}: isolated {str(facts[0]).lower()}, engine threads {facts[1]}; {len(moves)} level-10 moves, "
           f"worst {moves[-1]:.1f} ms, median {statistics.median(moves):.1f} ms, "
-          f"90th percentile {moves[int(0.9 * (len(moves) - 1))]:.1f} ms; longest main-thread task "
-          f"{longest:.0f} ms" + (" (none over 50 ms)" if longest == 0 else ""))
+          f"90th percentile {moves[int(0.9 * (len(moves) - 1))]:.1f} ms; longest main-thread task " +
+          ("not reported by this engine" if longest is None else
+           f"{longest:.0f} ms" + (" (none over 50 ms)" if longest == 0 else "")))
 
 
 def main():
@@ -202,7 +276,18 @@ def main():
     parser.add_argument("--slow-only", action="store_true", help="stop after the slow link's figures")
     parser.add_argument("--game-seconds", type=int, default=300)
     parser.add_argument("--cli", help="the folder of lumovar-cli-worker.js (the threaded web build's tools/)")
+    parser.add_argument("--engine", choices=engines.ENGINES, default="chromium",
+                        help="the browser engine; other than chromium, the level-10 games only")
     args = parser.parse_args()
+    if args.engine != "chromium":
+        try:
+            need_page(args.page)
+        except AssertionError as e:
+            sys.exit(f"web-bench: {e}")
+        raw, packed = sizes(args.page)
+        print(f"page files: {raw} bytes, {packed} bytes with gzip -9 file by file")
+        engine_games(args.engine, args.page, args.game_seconds)
+        return
     try:
         need_page(args.page)
         for name, setting in (("chromium", "CHROMIUM"), ("chromedriver", "CHROMEDRIVER")):

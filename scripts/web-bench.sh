@@ -12,6 +12,8 @@
 #     isolation headers, and under the service worker.
 # Needs ./scripts/package-web.sh first (and the native build's lumovar-cli).
 #   RUNS=N scripts/web-bench.sh    (default 3)
+#   ENGINE=firefox scripts/web-bench.sh   the level-10 games in Firefox ESR
+#                  (or webkit: WebKitGTK) instead of Chromium's figures
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
@@ -43,4 +45,4 @@ awk -v n="$n" -v w="$w" 'BEGIN { printf "bench --threads 1, medians: native %s m
 # game's engine runs.
 export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 cmake --build build-web/threads --target lumovar-cli-worker -j"$(nproc)" >/dev/null
-/usr/bin/python3 scripts/web-bench.py --page "$page" --cli build-web/threads/tools
+/usr/bin/python3 scripts/web-bench.py --page "$page" --cli build-web/threads/tools --engine "${ENGINE:-chromium}"

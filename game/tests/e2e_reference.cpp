@@ -6,11 +6,16 @@
 //                one tick ran (player 1, a human, to move)
 //   over.png     a finished game between two level-0 computers
 //   prompt.png   "Ｅ Ｎ Ｄ？" asked (by a right press during setup)
+//   human-N.png  a game between two humans after its N-th placement (1-8),
+//                each the first legal cell of the player to move, once the
+//                next player is to move; human.txt lists those cells
 // Usage: lumovar_e2e_reference OUTPUT_DIR
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "board/rules.h"
 #include "game/kov_main.h"
 #include "platform/host.h"
 #include "screen/font.h"
@@ -82,5 +87,34 @@ int main(int argc, char** argv) {
     overHost.TickIfDue();
   }
   if (over.state != 3) return 1;
-  return Save(overHost, dir + "/over.png") ? 0 : 1;
+  if (!Save(overHost, dir + "/over.png")) return 1;
+
+  TfrmKovMain human(*font);
+  human.timeOfDaySeed = [] { return 1u; };
+  human.Create();
+  FormHost humanHost(human, clock);
+  Click(humanHost, 553 + 4, 317 + 6);
+  Click(humanHost, 553 + 4, 345 + 6);
+  Click(humanHost, 620, 412);
+  now += 50;
+  humanHost.TickIfDue();
+  std::ofstream cells(dir + "/human.txt");
+  for (int n = 1; n <= 8; ++n) {
+    if (human.state != TfrmKovMain::kHumanToMove) return 1;
+    Cell cell = kNoCell;
+    for (Cell c = 0; c < kSlots && cell == kNoCell; ++c)
+      if (IsOnBoard(c) && (*human.board)[c] == kEmpty && (LegalMaskAt(c, *human.board) & human.turn)) cell = c;
+    if (cell == kNoCell) return 1;
+    // The middle of the cell, as the tests aim.
+    const int x = 26 * (cell % 19) + 22;
+    const int y = 39 * (cell / 19) + 22 + ((cell & 1) ? 26 : 13);
+    Click(humanHost, x, y);
+    for (int i = 0; i < 100000 && human.state != TfrmKovMain::kHumanToMove; ++i) {
+      now += 50;
+      humanHost.TickIfDue();
+    }
+    cells << cell << "\n";
+    if (!Save(humanHost, dir + "/human-" + std::to_string(n) + ".png")) return 1;
+  }
+  return cells.good() ? 0 : 1;
 }

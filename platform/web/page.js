@@ -103,6 +103,17 @@
   addEventListener('pagehide', () => remember(true));
   addEventListener('pageshow', (e) => { if (e.persisted) remember(false); });
 
+  // The same game on one thread: the deepest levels think longer.
+  const THREADS_START_MS = 8000;
+  let threadsLate = 0;
+  function oneThread(reason) {
+    clearTimeout(threadsLate);
+    console.warn(`Lumovar: the engine's threads could not start (${reason}); the game plays on one thread.`);
+    document.body.dataset.noThreads = reason;
+    worker.terminate();
+    startWorker(false);
+  }
+
   function startWorker(threads) {
     worker = new Worker('worker.js');
     worker.onerror = (e) => {
@@ -153,11 +164,16 @@
         keep();
         break;
       case 'no-threads':
-        // The same game on one thread: the deepest levels think longer.
-        console.warn(`Lumovar: the engine's threads could not start (${m.reason}); the game plays on one thread.`);
-        document.body.dataset.noThreads = m.reason;
-        worker.terminate();
-        startWorker(false);
+        oneThread(m.reason);
+        break;
+      case 'threads-starting':
+        // Its main waits for the engine's threads: a worker that never
+        // answers would leave the page blank.
+        threadsLate = setTimeout(() => oneThread(`they did not start within ${THREADS_START_MS / 1000} s`),
+                                 THREADS_START_MS);
+        break;
+      case 'threads-started':
+        clearTimeout(threadsLate);
         break;
       case 'stopped':
         stop(m.reason);
@@ -178,6 +194,13 @@
     }
   }
   document.body.dataset.isolated = isolated;
+  if (self.crossOriginIsolated === true && !isolated) {
+    // Isolated, yet without shared memory (WebKitGTK): the engine's threads
+    // cannot share the game's memory, so it plays on one thread.
+    const reason = 'this browser has no SharedArrayBuffer';
+    console.warn(`Lumovar: the engine's threads could not start (${reason}); the game plays on one thread.`);
+    document.body.dataset.noThreads = reason;
+  }
   startWorker(isolated && modern);
 
   // The game met an error while it played, in its worker or in a thread of

@@ -310,6 +310,18 @@ self.lumovarStorage = (() => {
       return opened;
     },
 
+    // Whether this page has surely kept no game (it has no database yet),
+    // without opening one or taking a lock; false where the browser cannot
+    // tell.
+    async nothingKept() {
+      try {
+        if (typeof indexedDB === 'undefined' || !indexedDB.databases) return false;
+        return !(await indexedDB.databases()).some((d) => d.name === NAME);
+      } catch (e) {
+        return false;
+      }
+    },
+
     // The slot this tab plays in, 0 for none.
     slot() {
       return db ? slot : 0;

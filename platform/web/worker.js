@@ -179,12 +179,24 @@ async function load(file, what) {
   }
 }
 
-async function start(threads, own, compat) {
-  // Without a kept game to take up, the page may show the game's first
-  // picture while the program loads.
+// Claims the tab's kept game, once; without one, the page may show the
+// game's first picture while the program loads.
+let claimed = false;
+function claim(own) {
+  if (claimed) return;
+  claimed = true;
   Promise.resolve(storage && storage.open(own)).then((kept) => {
     if (!kept) postMessage({type: 'fresh'});
   });
+}
+
+async function start(threads, own, compat) {
+  // Early, while the program loads; the threaded program's worker claims
+  // its slot only once it runs, as the page may end it before. Without a
+  // kept game to take up, the page may show the game's first picture
+  // meanwhile.
+  if (!threads) claim(own);
+  else if (storage) storage.nothingKept().then((none) => none && postMessage({type: 'fresh'}));
   const program = compat ? 'lumovar-web-compat' : threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
   // fixed shared memory refused, its threads' workers) falls back to one
@@ -225,6 +237,9 @@ async function start(threads, own, compat) {
     return;
   }
   const threadScript = threads ? URL.createObjectURL(script(threadCode)) : null;
+  // The threaded program's main waits for its threads, which under load
+  // Firefox at times never starts: the page gives it a while from here.
+  if (threads) postMessage({type: 'threads-starting'});
   let aborted = false;
   try {
     game = await LumovarModule({
@@ -252,6 +267,8 @@ async function start(threads, own, compat) {
     if (!starting) return;  // it failed meanwhile
     starting = null;
     self.removeEventListener('error', failed);
+    postMessage({type: 'threads-started'});
+    claim(own);
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;

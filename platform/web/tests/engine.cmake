@@ -1,0 +1,25 @@
+# web.<engine>.<case>: the built web page in each of three browser engines,
+# headless Chromium, Firefox ESR over WebDriver BiDi and WebKitGTK's
+# MiniBrowser on an Xvfb display of its own, one test for each case of
+# EngineTest in engine_test.py and engine, its pictures compared with the
+# native game's (lumovar_e2e_reference). Each test serves the page itself on
+# a free port, with a browser profile (and, for WebKit, an X display) of its
+# own, so the engines' tests run side by side; on a failure it keeps a
+# screenshot, the console and what it saw in its own folder under <engine>/
+# here.
+if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
+
+# A level-0 game runs 20-40 s; two loads, a restart of the browser and a
+# few placements, longer on a loaded machine.
+foreach(engine chromium firefox webkit)
+  lumovar_web_cases(${engine} engine_test.py EngineTest 300 LUMOVAR_ENGINE_WORK
+    LUMOVAR_ENGINE=${engine}
+    LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}
+    LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>)
+endforeach()
+# What an engine cannot do is skipped, with its reason, not passed.
+get_property(cases DIRECTORY PROPERTY TESTS)
+list(FILTER cases INCLUDE REGEX "^web\\.(chromium|firefox|webkit)\\.")
+set_tests_properties(${cases} PROPERTIES SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
