@@ -229,14 +229,22 @@ async function start(threads, own, compat) {
   // The engine's threads start from these bytes too: each of their
   // workers would otherwise ask for both scripts again, and the browser
   // asks for one address once at a time.
+  // A page whose Content-Security-Policy allows no blob: scripts loads them
+  // from their addresses instead (from the browser's cache by now).
   const script = (bytes) => new Blob([bytes], {type: 'text/javascript'});
+  let blobs = true;
   try {
     importScripts(URL.createObjectURL(script(code)));
   } catch (e) {
-    fail(`the game's code (${program}.js) could not be loaded.`);
-    return;
+    blobs = false;
+    try {
+      importScripts(here(program + '.js'));
+    } catch (e) {
+      fail(`the game's code (${program}.js) could not be loaded.`);
+      return;
+    }
   }
-  const threadScript = threads ? URL.createObjectURL(script(threadCode)) : null;
+  const threadScript = threads && blobs ? URL.createObjectURL(script(threadCode)) : null;
   // The threaded program's main waits for its threads, which under load
   // Firefox at times never starts: the page gives it a while from here.
   if (threads) postMessage({type: 'threads-starting'});
@@ -245,7 +253,7 @@ async function start(threads, own, compat) {
     game = await LumovarModule({
       wasmBinary: wasm,
       locateFile: (name) => (threadScript && name.endsWith('.worker.js') ? threadScript : here(name)),
-      mainScriptUrlOrBlob: threads ? script(code) : here(program + '.js'),
+      mainScriptUrlOrBlob: threads && blobs ? script(code) : here(program + '.js'),
       print: (text) => console.log(text),
       printErr: (text) => console.error(text),
       preRun: [(module) => {

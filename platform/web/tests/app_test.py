@@ -722,10 +722,7 @@ caches.keys().then(async (keys) => {
                 print(f"{flags}: {len(answers)} requests; files sent more than once: "
                       f"{ {p: n for p, n in sent.items() if n > 1} }; other answers: "
                       f"{sorted((p, s) for p, s in answers if s != '200')}")
-                # The compat program only where it ran: this browser has
-                # WebAssembly's exceptions and SIMD.
-                compat = ["lumovar-web-compat.js", "lumovar-web-compat.wasm"]
-                want = {"/" + name: 0 if name in compat else 1 for name in files}
+                want = {"/" + name: 1 for name in files}
                 # The page at its folder's address only: the worker keeps that.
                 want.update({"/": 1, "/index.html": 0})
                 self.assertEqual({path: sent.get(path, 0) for path in want}, want)
