@@ -104,8 +104,9 @@
   addEventListener('pageshow', (e) => { if (e.persisted) remember(false); });
 
   // The same game on one thread: the deepest levels think longer.
-  const THREADS_START_MS = 8000;
+  const THREADS_START_MS = 5000;
   let threadsLate = 0;
+  let threadsTried = 0;
   function oneThread(reason) {
     clearTimeout(threadsLate);
     console.warn(`Lumovar: the engine's threads could not start (${reason}); the game plays on one thread.`);
@@ -168,9 +169,15 @@
         break;
       case 'threads-starting':
         // Its main waits for the engine's threads: a worker that never
-        // answers would leave the page blank.
-        threadsLate = setTimeout(() => oneThread(`they did not start within ${THREADS_START_MS / 1000} s`),
-                                 THREADS_START_MS);
+        // answers would leave the page blank. The hang seen (Firefox under
+        // load) passes with a new worker; a second one is the last.
+        threadsLate = setTimeout(() => {
+          const late = `they did not start within ${THREADS_START_MS / 1000} s`;
+          if (threadsTried++ > 0) return oneThread(late);
+          console.warn(`Lumovar: the engine's threads could not start (${late}); trying once more.`);
+          worker.terminate();
+          startWorker(true);
+        }, THREADS_START_MS);
         break;
       case 'threads-started':
         clearTimeout(threadsLate);

@@ -268,7 +268,9 @@ class EngineTest(KeepsFailures, unittest.TestCase):
 
     def copy(self, **hooks):
         self.copies += 1
-        return hooked_copy(os.path.join(self.work, f"page-{self.copies}"), **hooks)
+        folder = os.path.join(self.work, f"page-{self.copies}")
+        shutil.rmtree(folder, ignore_errors=True)  # an earlier case's, when several run in one process
+        return hooked_copy(folder, **hooks)
 
     def serve(self, folder=None, isolation=True):
         server = Server(folder or PAGE, "--quiet", *([] if isolation else ["--no-isolation"]))
@@ -516,6 +518,7 @@ class EngineTest(KeepsFailures, unittest.TestCase):
         # A rebuild at a new version, on the host while the player has the
         # page: a later load runs the new files, online and then offline.
         folder = os.path.join(self.work, "page-update")
+        shutil.rmtree(folder, ignore_errors=True)
         shutil.copytree(PAGE, folder)
         server = self.open(folder)
         self.started()
