@@ -5,6 +5,7 @@
 
 #include "screen/app_icon.h"
 #include "screen/font.h"
+#include "screen/hit_test.h"
 
 namespace lumovar {
 namespace {
@@ -25,6 +26,10 @@ int RunLumovar(const std::function<void(TfrmKovMain&, Application&)>& prepare) {
     // A deep search runs inside one tick; the window keeps answering the
     // desktop meanwhile, and nothing of the game changes.
     frmKovMain.computer().SetProgressHook(&Application::KeepAlive, &application);
+    // The keys go where the game takes the pointer in its current state.
+    application.SetKeyAnswers([&frmKovMain](int x, int y) {
+      return frmKovMain.board && HoverCodeAt(x, y, *frmKovMain.board, frmKovMain.state) != -1;
+    });
     if (prepare) prepare(frmKovMain, application);
     application.CreateForm(frmKovMain);
     application.Run();

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "ai/fast_engine.h"
+#include "game/describe.h"
 #include "game/kov_main.h"
 #include "game/snapshot.h"
 #include "platform/web_app.h"
 #include "screen/font.h"
+#include "screen/hit_test.h"
 
 // The threads the engine searches with: one a core the page may use, at
 // most eight, where the page is cross-origin isolated; one elsewhere.
@@ -50,6 +52,17 @@ int main() {
         [] { return HoldsAGame(*frmKovMain) ? SaveGame(*frmKovMain) : std::vector<std::uint8_t>(); },
         [](const std::uint8_t* data, std::size_t size) { return RestoreGame(*frmKovMain, data, size); },
         [] { return GameFingerprint(*frmKovMain); });
+    // The keys go where the game takes the pointer, and the page's screen
+    // reader hears the game in words.
+    static PlacementNews news;
+    application.SetKeys(
+        [](int x, int y) {
+          TfrmKovMain& f = *frmKovMain;
+          return f.board && HoverCodeAt(x, y, *f.board, f.state) != -1;
+        },
+        {[](const KeyTarget& t) { return DescribeTarget(*frmKovMain, t); },
+         [] { return DescribeState(*frmKovMain); }, [] { return DescribeBoard(*frmKovMain); },
+         [] { return news.Next(*frmKovMain); }});
     application.Run();
   } catch (const std::exception& e) {
     // A game that could not start says so on the page.

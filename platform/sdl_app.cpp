@@ -13,7 +13,9 @@
 #include <string>
 
 #include "platform/cursor_image.h"
+#include "platform/focus_mark.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #ifndef _WIN32
 #include "platform/x11_errors.h"
 #endif
@@ -23,9 +25,9 @@ namespace lumovar {
 namespace {
 
 #ifndef _WIN32
-// Held while SDL opens the display. The game reads no keys, so Xlib's input
-// method need not parse the locale's table of compose sequences: thousands
-// of lines, a third of the time to the first window. A table the user names
+// Held while SDL opens the display. The game reads keys but never text, so
+// Xlib's input method need not parse the locale's table of compose
+// sequences: thousands of lines, a third of the time to the first window. A table the user names
 // is read as before, and the environment is left as it was.
 class NoComposeTable {
  public:
@@ -79,6 +81,8 @@ struct Application::Impl {
   Cursor shownCursor = crDefault;
   Uint64 lastPump = 0;
   bool exposed = false;
+  KeyPointer keys;
+  unsigned markShown = 0;  // the keys' changes that the window shows
 
   ~Impl() {
     for (SDL_Cursor* c : {arrow, hourGlass, appStart})
@@ -89,7 +93,9 @@ struct Application::Impl {
 
   void Present(bool force) {
     if (!window || !host) return;
-    if (host->NeedsRepaint()) {
+    // The focus mark lies over the picture only: a new mark, or none, needs
+    // the picture composed again under it.
+    if (host->NeedsRepaint() || keys.changes() != markShown) {
       SDL_Surface* surface = SDL_GetWindowSurface(window);
       if (!surface) return;
       const int w = std::min(form->clientWidth(), surface->w);
@@ -100,16 +106,44 @@ struct Application::Impl {
         // The usual case: the window's pixels are the client's own format, so
         // the picture goes straight in, without a second full-size buffer.
         host->ComposeClient(static_cast<std::uint32_t*>(surface->pixels));
+        PaintMark(static_cast<std::uint32_t*>(surface->pixels));
       } else {
         host->ComposeClient(client);
+        PaintMark(client.data());
         SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, client.data(), form->clientWidth() * 4,
                           surface->format->format, surface->pixels, surface->pitch);
       }
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
       host->Repainted();
+      markShown = keys.changes();
       force = true;
     }
     if (force) SDL_UpdateWindowSurface(window);
+  }
+
+  void PaintMark(std::uint32_t* pixels) {
+    if (keys.shown())
+      PaintFocusMark(DrawFocusMark(keys.target()), pixels, form->clientWidth(), form->clientHeight());
+  }
+
+  // The keys that play: arrows, Tab and Shift+Tab, Enter or Space, Escape.
+  // A held key repeats at the system's rate, as SDL reports it.
+  void KeyDown(const SDL_KeyboardEvent& k) {
+    const bool shift = (k.keysym.mod & KMOD_SHIFT) != 0;
+    Key key;
+    switch (k.keysym.sym) {
+      case SDLK_LEFT: key = Key::kLeft; break;
+      case SDLK_RIGHT: key = Key::kRight; break;
+      case SDLK_UP: key = Key::kUp; break;
+      case SDLK_DOWN: key = Key::kDown; break;
+      case SDLK_TAB: key = shift ? Key::kPreviousGroup : Key::kNextGroup; break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER:
+      case SDLK_SPACE: key = Key::kPress; break;
+      case SDLK_ESCAPE: key = Key::kRightPress; break;
+      default: return;
+    }
+    keys.Press(key, *host);
   }
 
   void ApplyCursor() {
@@ -130,7 +164,12 @@ struct Application::Impl {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) host->CloseRequest();
         break;
       case SDL_MOUSEMOTION:
+        // The mouse takes the pointer back from the keys.
+        keys.PointerMoved(e.motion.x, e.motion.y);
         host->MouseMove(e.motion.x, e.motion.y);
+        break;
+      case SDL_KEYDOWN:
+        KeyDown(e.key);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -189,6 +228,8 @@ void Application::SetIcon(std::function<std::vector<std::uint32_t>(int size)> dr
   impl_->iconSource = std::move(draw);
   impl_->iconSize = size;
 }
+
+void Application::SetKeyAnswers(KeyPointer::Answers answers) { impl_->keys.SetAnswers(std::move(answers)); }
 
 void Application::CreateForm(Form& form) {
   Impl& im = *impl_;

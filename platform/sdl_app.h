@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/keyboard.h"
 
 namespace lumovar {
 
@@ -30,6 +31,9 @@ class Application {
   // The window icon: draw(size) gives size x size pixels of 0xAARRGGBB. It
   // is drawn and applied right after the window is first shown.
   void SetIcon(std::function<std::vector<std::uint32_t>(int size)> draw, int size);
+
+  // Where the game takes the pointer, for the keys (see KeyPointer).
+  void SetKeyAnswers(KeyPointer::Answers answers);
 
   // Opens and shows the form's window, then runs the form's creation handler
   // and puts up its first picture (throws std::runtime_error when the window

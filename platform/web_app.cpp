@@ -3,7 +3,9 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "platform/focus_mark.h"
 #include "platform/host.h"
 
 namespace lumovar {
@@ -35,6 +37,11 @@ struct WebApplication::Impl {
   std::vector<std::uint8_t> kept;      // the bytes last handed to the page
   bool keeping = false;                // whether the page holds a game of ours
   std::vector<std::uint8_t> incoming;  // bytes the page hands to Restore
+  KeyPointer keys;
+  Words words;
+  std::string said;                   // the words last handed to the page
+  unsigned markChanges = 0;           // the focus mark's changes the page has
+  std::vector<std::uint8_t> mark;
 
   // Every call from the page runs one handler; one that throws is shown,
   // and the game goes on.
@@ -95,7 +102,73 @@ void WebApplication::ShowException(const std::exception& e) {
 }
 
 void WebApplication::MouseMove(int x, int y) {
+  // The mouse or a finger takes the pointer back from the keys.
+  impl_->keys.PointerMoved(x, y);
   impl_->Guarded(*this, [&](FormHost& h) { h.MouseMove(x, y); });
+}
+
+void WebApplication::SetKeys(KeyPointer::Answers answers, Words words) {
+  impl_->keys.SetAnswers(std::move(answers));
+  impl_->words = std::move(words);
+}
+
+const char* WebApplication::KeyDown(int key) {
+  Impl& im = *impl_;
+  if (key < static_cast<int>(Key::kLeft) || key > static_cast<int>(Key::kReadBoard)) return nullptr;
+  KeyOutcome outcome = KeyOutcome::kNothing;
+  im.Guarded(*this, [&](FormHost& h) { outcome = im.keys.Press(static_cast<Key>(key), h); });
+  // A press may change the game; a key that only moves the pointer is a move.
+  if (outcome == KeyOutcome::kPressed) im.touched = true;
+  if (!im.form || im.form->closed()) return nullptr;
+  const auto tell = [&](const std::function<std::string()>& words) -> const char* {
+    if (!words) return nullptr;
+    try {
+      im.said = words();
+    } catch (const std::exception& e) {
+      ShowException(e);
+      return nullptr;
+    }
+    return im.said.c_str();
+  };
+  switch (outcome) {
+    case KeyOutcome::kMoved:
+    case KeyOutcome::kPressed:
+      return im.words.target ? tell([&] { return im.words.target(im.keys.target()); }) : nullptr;
+    case KeyOutcome::kReadState: return tell(im.words.state);
+    case KeyOutcome::kReadBoard: return tell(im.words.board);
+    default: return nullptr;
+  }
+}
+
+const char* WebApplication::News() {
+  Impl& im = *impl_;
+  if (!im.words.news || !im.form || im.form->closed()) return nullptr;
+  try {
+    im.said = im.words.news();
+  } catch (const std::exception& e) {
+    ShowException(e);
+    return nullptr;
+  }
+  return im.said.empty() ? nullptr : im.said.c_str();
+}
+
+const std::uint8_t* WebApplication::FocusMark() {
+  Impl& im = *impl_;
+  if (im.keys.changes() == im.markChanges) return nullptr;
+  im.markChanges = im.keys.changes();
+  FocusMarkImage image;
+  if (im.keys.shown()) image = DrawFocusMark(im.keys.target());
+  const std::int32_t header[5] = {im.keys.shown() ? 1 : 0, image.left, image.top, image.width, image.height};
+  im.mark.resize(sizeof header + image.pixels.size() * 4);
+  std::memcpy(im.mark.data(), header, sizeof header);
+  std::uint8_t* out = im.mark.data() + sizeof header;
+  for (const std::uint32_t p : image.pixels) {
+    *out++ = static_cast<std::uint8_t>(p >> 16);
+    *out++ = static_cast<std::uint8_t>(p >> 8);
+    *out++ = static_cast<std::uint8_t>(p);
+    *out++ = static_cast<std::uint8_t>(p >> 24);
+  }
+  return im.mark.data();
 }
 
 namespace {
@@ -294,6 +367,22 @@ EMSCRIPTEN_KEEPALIVE const char* lumovar_restore(int size) {
   const std::uint8_t* data = a->RestoreBuffer(static_cast<std::size_t>(size));
   why = a->Restore(data, static_cast<std::size_t>(size));
   return why.empty() ? nullptr : why.c_str();
+}
+// A key (platform/keyboard.h's Key, by number): the words to say for it as
+// UTF-8 text, or 0.
+EMSCRIPTEN_KEEPALIVE const char* lumovar_key(int key) {
+  WebApplication* a = WebApplication::current();
+  return a ? a->KeyDown(key) : nullptr;
+}
+// A placement made since the last call, in words, or 0.
+EMSCRIPTEN_KEEPALIVE const char* lumovar_news() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->News() : nullptr;
+}
+// The focus mark when it changed, else 0 (see WebApplication::FocusMark).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* lumovar_focus_mark() {
+  WebApplication* a = WebApplication::current();
+  return a ? a->FocusMark() : nullptr;
 }
 // 1 once the form has closed (or never opened).
 EMSCRIPTEN_KEEPALIVE int lumovar_closed() {

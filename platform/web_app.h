@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/keyboard.h"
 #include "platform/message_mirror.h"
 
 namespace lumovar {
@@ -68,6 +69,23 @@ class WebApplication {
   std::string Restore(const std::uint8_t* data, std::size_t size);
   // Room for the bytes that Restore is handed from the page.
   std::uint8_t* RestoreBuffer(std::size_t size);
+
+  // Playing by keys, and the words that tell a screen reader about it: what
+  // a target is, the game's state, the board, and each new placement ("" when
+  // there is none).
+  struct Words {
+    std::function<std::string(const KeyTarget&)> target;
+    std::function<std::string()> state, board, news;
+  };
+  void SetKeys(KeyPointer::Answers answers, Words words);
+  // A key (a Key's number): the words it calls for, or nullptr.
+  const char* KeyDown(int key);
+  // The news since the last call, or nullptr.
+  const char* News();
+  // The focus mark when it changed since the last call, else nullptr: five
+  // 32-bit integers (shown, left, top, width, height), then width x height
+  // RGBA bytes.
+  const std::uint8_t* FocusMark();
 
   // The one application of the program, which the page's calls reach.
   static WebApplication* current();

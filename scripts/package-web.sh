@@ -43,7 +43,7 @@ cmake --build build-web/threads -j"$jobs" --target lumovar-web lumovar-cli
 page=build-web/lumovar-web
 rm -rf "$page"
 mkdir -p "$page"
-cp platform/web/index.html platform/web/{check,syntax,page,fit,loupe,touch,speech,offline,storage,worker}.js platform/web/manifest.webmanifest "$page/"
+cp platform/web/index.html platform/web/{check,syntax,page,fit,loupe,touch,speech,keys,focus,offline,storage,worker}.js platform/web/manifest.webmanifest "$page/"
 cp build-web/single/game/lumovar-web.{js,wasm} "$page/"
 cp build-web/threads/game/lumovar-web-threads.{js,wasm,worker.js} "$page/"
 ./scripts/web-font.sh "$page" >/dev/null

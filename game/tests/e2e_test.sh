@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end tests of the real game window under Xvfb, driven by xdotool.
-#   e2e_test.sh window | play | wm-close | busy | no-gl | no-font | no-display
+#   e2e_test.sh window | play | keys | wm-close | busy | no-gl | no-font | no-display
 # Environment (set by CTest): LUMOVAR_GAME (the game), LUMOVAR_GAME_SLOW (the
 # game with slow searches), LUMOVAR_E2E_REFERENCE (the picture maker), LUMOVAR_E2E_X (the small X client), LUMOVAR_E2E_DIR (a
 # folder for screenshots and reference pictures).
@@ -80,6 +80,10 @@ screen_region_is() {  # reference, region
   shot "$work/now.png" && region_is "$work/now.png" "$1" "$2"
 }
 
+screen_pixel_is() {  # x y RRGGBB
+  shot "$work/now.png" && convert "$work/now.png" -crop "1x1+$1+$2" -depth 8 txt:- | grep -qi "#$3"
+}
+
 screen_region_differs() {
   shot "$work/now.png" && ! region_is "$work/now.png" "$1" "$2"
 }
@@ -156,6 +160,65 @@ case "$case_name" in
     click $BOTTOM
     click $TOP
     expect_exit 20 "Ｅ Ｎ Ｄ, Ｙ Ｅ Ｓ after the game"
+    ;;
+
+  keys)
+    # The whole game by keys: the keys move the game's pointer to a target
+    # and press there. Tab steps through the board, player 1's buttons,
+    # player 2's buttons and the commands (kind-and-level buttons in setup
+    # only).
+    start_game
+    wait_for 10 "the first screen" screen_region_is "$work/first.png" "$WHOLE"
+    xdotool windowfocus --sync "$wid" || fail "cannot give the window the keyboard"
+    keys() { xdotool key --delay 50 "$@"; sleep 0.3; }
+    # Onto "ＧＡＭＥ": the focus mark rings it, over the picture only; a mouse
+    # move takes the pointer back and the mark goes (and the button's hover
+    # mark with the pointer).
+    keys Tab Tab Tab
+    wait_for 10 "the focus mark on ＧＡＭＥ" screen_pixel_is 534 412 FFFF00
+    cp "$work/now.png" "$work/mark-on-button.png"
+    xdotool mousemove --window "$wid" 100 500
+    wait_for 10 "the mark to go on a mouse move" screen_region_is "$work/first.png" "$WHOLE"
+    # Back to player 2's buttons, two right to level 1, Enter; Tab to
+    # "ＧＡＭＥ" (the keys go on from where they left the pointer), Enter: player
+    # 1, a human, to move, as the reference clicked it.
+    keys shift+Tab Right Right Return Tab Return
+    wait_for 10 "the game to start" screen_region_is "$work/started.png" "$MESSAGES"
+    # The picture is the game's, the ring round "ＧＡＭＥ" aside.
+    region_is "$work/now.png" "$work/started.png" 768x396+0+0 || fail "the started game differs above the commands"
+    region_is "$work/now.png" "$work/started.png" 768x84+0+428 || fail "the started game differs below ＧＡＭＥ"
+    # To the board (the kind-and-level buttons are skipped now), two cells
+    # left of the middle: cell 102, where player 1 may place. The pointer
+    # leaves "ＧＡＭＥ", whose hover arrow goes; nothing else changes but the
+    # ring inside the cell.
+    keys Tab Left Left
+    wait_for 10 "the focus mark on cell 102" screen_pixel_is 204 219 FFFF00
+    cp "$work/now.png" "$work/mark-on-cell.png"
+    region_is "$work/now.png" "$work/started.png" 768x217+0+0 || fail "the keys changed the picture above the cell"
+    region_is "$work/now.png" "$work/started.png" 512x255+0+257 || fail "the keys changed the board below the cell"
+    screen_region_differs "$work/started.png" 12x24+528+400 || fail "the hover arrow of ＧＡＭＥ stayed"
+    keys space
+    wait_for 10 "player 1's counter to change" screen_region_differs "$work/started.png" "$COUNTER1"
+    # Escape asks "Ｅ Ｎ Ｄ？" as a right press does; Tab to the commands, Down to
+    # " Ｎ  Ｏ ", Enter: the game goes on.
+    keys Escape
+    wait_for 10 "Ｅ Ｎ Ｄ？" screen_region_is "$work/prompt.png" "$CAPTIONS"
+    keys Tab Down Return
+    wait_for 10 "NEW GAME again on the top button" screen_region_is "$work/started.png" 192x24+544+400
+    # "NEW GAME", "Ｙ Ｅ Ｓ" (the top button, Up from the bottom one): setup.
+    keys Up Return
+    keys Return
+    wait_for 10 "setup" screen_region_is "$work/first.png" "$LINE0"
+    # Player 1 the computer at level 0 (one button right of the human's),
+    # then "ＧＡＭＥ": the computers play to the result.
+    keys Tab Tab Right Return Tab Tab Return
+    wait_for 180 "END GAME !!" screen_region_is "$work/over.png" "$LINE0"
+    wait_for 5 "NEW GAME ?" screen_region_is "$work/over.png" "$LINE2"
+    # Escape, then "Ｙ Ｅ Ｓ" (the top command, where the keys are): the window
+    # closes.
+    keys Escape
+    keys Return
+    expect_exit 20 "Escape, Ｙ Ｅ Ｓ by keys after the game"
     ;;
 
   wm-close)

@@ -68,7 +68,7 @@
   }
 
   function start() {
-    var scripts = ['fit.js', 'loupe.js', 'touch.js', 'speech.js', 'storage.js', 'page.js'];
+    var scripts = ['fit.js', 'loupe.js', 'touch.js', 'speech.js', 'keys.js', 'focus.js', 'storage.js', 'page.js'];
     for (var j = 0; j < scripts.length; ++j) {
       var script = document.createElement('script');
       script.src = scripts[j];

@@ -1,6 +1,7 @@
 // The page's side of the game: shows the pictures that the game's worker
 // sends on the canvas, fitted to the screen (fit.js), and sends it the
-// pointer's presses and moves (touch.js). Nothing here knows the game.
+// pointer's presses and moves (touch.js) and the keys (keys.js), with the
+// focus mark over the picture (focus.js). Nothing here knows the game.
 'use strict';
 (function () {
   const WIDTH = 768;
@@ -8,6 +9,7 @@
   const canvas = document.getElementById('lumovar');
   const status = document.getElementById('status');
   const loupe = LumovarLoupe.create(canvas, document.getElementById('loupe'));
+  const focus = LumovarFocus.create(canvas, document.getElementById('focus'));
   const fitted = LumovarFit.start(canvas, document.getElementById('notes'), document.getElementById('turn'));
   let frames = 0;
 
@@ -90,6 +92,12 @@
       case 'messages':
         LumovarSpeech.say(m.text);
         break;
+      case 'words':
+        LumovarKeys.say(m.text);
+        break;
+      case 'focus':
+        focus.show(m);
+        break;
       case 'slot':
         slot = m.slot;
         remember(false);
@@ -142,6 +150,7 @@
       if (self.lumovarStorage) lumovarStorage.forget(slot);
     }, 3000);
     loupe.hide();
+    focus.hide();
     canvas.style.cursor = 'default';
     document.body.dataset.stopped = reason;
     const line = document.getElementById('stopped');
@@ -166,6 +175,7 @@
   function end() {
     worker.terminate();  // the game has closed: its memory and threads go
     loupe.hide();
+    focus.hide();
     const notice = document.getElementById('ended');
     notice.querySelector('a').href = location.pathname + location.search;
     canvas.replaceWith(notice);
@@ -173,7 +183,9 @@
     notice.focus();
   }
 
-  LumovarTouch.attach(canvas, loupe, (type, fields) => {
+  const send = (type, fields) => {
     if (!stopped) worker.postMessage(Object.assign({type: type}, fields));
-  });
+  };
+  LumovarTouch.attach(canvas, loupe, send);
+  LumovarKeys.attach(canvas, send);
 })();

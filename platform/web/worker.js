@@ -1,8 +1,9 @@
 // The game's own thread in the page: loads the program (with the engine's
 // threads when the page is cross-origin isolated), feeds it the page's
-// pointer events and the timer's ticks, and sends every new picture, cursor
-// and the end back to the page. A long search holds this worker only; the
-// page's events wait here, in order, as they wait for a busy window.
+// pointer events, keys and the timer's ticks, and sends every new picture,
+// cursor, focus mark, word for a screen reader and the end back to the page.
+// A long search holds this worker only; the page's events wait here, in
+// order, as they wait for a busy window.
 'use strict';
 
 const WIDTH = 768;
@@ -32,6 +33,7 @@ let ended = false;
 let told = '';        // what the message area says
 let broken = false;   // the program met an error while playing
 let starting = null;  // the threaded program's start, while it may fail
+let words = [];       // what the game said of the keys, not yet sent
 
 function fault(message) {
   console.error('Lumovar: ' + message);
@@ -90,6 +92,20 @@ function flush() {
     told = game.UTF8ToString(said);
     postMessage({type: 'messages', text: told});
   }
+  // What the keys are on and each new placement, in words.
+  const news = game._lumovar_news();
+  if (news) words.push(game.UTF8ToString(news));
+  if (words.length) {
+    postMessage({type: 'words', text: words.join(' ')});
+    words = [];
+  }
+  const mark = game._lumovar_focus_mark();
+  if (mark) {
+    const [shown, left, top, width, height] = new Int32Array(game.HEAPU8.slice(mark, mark + 20).buffer);
+    const pixels = game.HEAPU8.slice(mark + 20, mark + 20 + width * height * 4);
+    postMessage({type: 'focus', shown: shown, left: left, top: top, width: width, height: height,
+                 pixels: pixels.buffer}, [pixels.buffer]);
+  }
   // Kept before its picture goes out: what the page shows is kept already.
   if (storage) storage.keep(game, told);
   const frame = game._lumovar_frame();
@@ -139,6 +155,10 @@ const CALLS = {
   down: (e) => game._lumovar_mouse_down(e.button, e.x, e.y),
   up: (e) => game._lumovar_mouse_up(e.button, e.x, e.y),
   close: () => game._lumovar_close_request(),
+  key: (e) => {
+    const said = game._lumovar_key(e.key);
+    if (said) words.push(game.UTF8ToString(said));
+  },
 };
 
 function dispatch(event) {

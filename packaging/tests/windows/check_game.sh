@@ -2,7 +2,7 @@
 # lumovar.exe from the portable zip, under Wine in Xvfb, passes the game's
 # end-to-end checks (game/tests/e2e_test.sh) against the same reference
 # pictures as the Linux build:
-#   check_game.sh window | play | wm-close | busy | no-font
+#   check_game.sh window | play | keys | wm-close | busy | no-font
 # busy runs the Windows build's lumovar_e2e_slow.exe (every search held for
 # seconds) from the same folder; no-font runs the game without ipag.ttf
 # beside it (a fresh prefix has no MS Gothic): the message box, then exit

@@ -725,7 +725,8 @@ class BrowserTest(PageTest):
     def test_messages_for_assistive_technology(self):
         page = self.started(self.open())
         canvas = page.canvas()
-        self.assertEqual(canvas.get_attribute("role"), "img")
+        # An application, which a screen reader leaves its keys to (keys_test.py).
+        self.assertEqual(canvas.get_attribute("role"), "application")
         self.assertTrue(canvas.get_attribute("aria-label"))
         self.assertEqual(page.script("return document.getElementById('said').getAttribute('aria-live')"), "polite")
         # The live region says what the message area shows, line by line.
