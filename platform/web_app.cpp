@@ -117,6 +117,8 @@ const char* WebApplication::KeyDown(int key) {
   if (key < static_cast<int>(Key::kLeft) || key > static_cast<int>(Key::kReadBoard)) return nullptr;
   KeyOutcome outcome = KeyOutcome::kNothing;
   im.Guarded(*this, [&](FormHost& h) { outcome = im.keys.Press(static_cast<Key>(key), h); });
+  // A press may change the game; a key that only moves the pointer is a move.
+  if (outcome == KeyOutcome::kPressed) im.touched = true;
   if (!im.form || im.form->closed()) return nullptr;
   const auto tell = [&](const std::function<std::string()>& words) -> const char* {
     if (!words) return nullptr;
