@@ -208,6 +208,13 @@
     console.warn(`Lumovar: the engine's threads could not start (${reason}); the game plays on one thread.`);
     document.body.dataset.noThreads = reason;
   }
+  // The program's files set out now, a round trip before its worker asks
+  // for them (the names worker.js gives them): the worker's requests then
+  // find them in the browser's cache.
+  const program = !modern ? 'lumovar-web-compat' : isolated ? 'lumovar-web-threads' : 'lumovar-web';
+  for (const name of [program + '.wasm', program + '.js', 'cell-font.ttf',
+                      ...(isolated && modern ? [program + '.worker.js'] : [])])
+    fetch(name).then((r) => r.arrayBuffer()).catch(() => {});
   startWorker(isolated && modern);
 
   // The game met an error while it played, in its worker or in a thread of
