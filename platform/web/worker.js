@@ -169,14 +169,33 @@ function dispatch(event) {
 const here = (name) => new URL(name, self.location.href).href;
 
 // The bytes of one of the page's files; a failure names the file.
+// The host's Content-Security-Policy, as it came with the program's script.
+let policy = null;
+
 async function load(file, what) {
   try {
     const response = await fetch(here(file));
     if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`.trim());
+    if (file.endsWith('.js')) policy = response.headers.get('Content-Security-Policy');
     return new Uint8Array(await response.arrayBuffer());
   } catch (e) {
     throw new Error(`${what} (${file}) could not be loaded: ${e.message}.`);
   }
+}
+
+// Whether the policy lets the program's scripts, and its threads' workers,
+// start from blob: addresses: each directive that governs them, where one
+// is set, must name blob:.
+function allowsBlobs(policy) {
+  if (!policy) return true;
+  return policy.split(',').every((one) => {
+    const directives = new Map(one.split(';').map((d) => d.trim().split(/\s+/)).filter((d) => d[0])
+        .map(([name, ...sources]) => [name.toLowerCase(), sources]));
+    const governs = (...names) => names.map((n) => directives.get(n)).find((d) => d);
+    return [governs('script-src-elem', 'script-src', 'default-src'),
+            governs('worker-src', 'child-src', 'script-src', 'default-src')]
+        .every((sources) => !sources || sources.includes('blob:'));
+  });
 }
 
 // Claims the tab's kept game, once; without one, the page may show the
@@ -229,20 +248,15 @@ async function start(threads, own, compat) {
   // The engine's threads start from these bytes too: each of their
   // workers would otherwise ask for both scripts again, and the browser
   // asks for one address once at a time.
-  // A page whose Content-Security-Policy allows no blob: scripts loads them
-  // from their addresses instead (from the browser's cache by now).
+  // A host whose Content-Security-Policy allows no blob: scripts gets them
+  // asked for by their addresses (from the browser's cache by now).
   const script = (bytes) => new Blob([bytes], {type: 'text/javascript'});
-  let blobs = true;
+  const blobs = allowsBlobs(policy);
   try {
-    importScripts(URL.createObjectURL(script(code)));
+    importScripts(blobs ? URL.createObjectURL(script(code)) : here(program + '.js'));
   } catch (e) {
-    blobs = false;
-    try {
-      importScripts(here(program + '.js'));
-    } catch (e) {
-      fail(`the game's code (${program}.js) could not be loaded.`);
-      return;
-    }
+    fail(`the game's code (${program}.js) could not be loaded.`);
+    return;
   }
   const threadScript = threads && blobs ? URL.createObjectURL(script(threadCode)) : null;
   // The threaded program's main waits for its threads, which under load
