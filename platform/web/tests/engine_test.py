@@ -92,6 +92,17 @@ return Promise.all([navigator.serviceWorker.getRegistration(), caches.keys()]).t
   caches: caches}));
 """
 
+# The page's notes of games given up whose deletion may not be written yet.
+GIVEN_UP_NOTES = """
+const notes = [];
+for (const shelf of [localStorage, sessionStorage]) {
+  for (let i = 0; i < shelf.length; ++i) {
+    if (shelf.key(i).startsWith('lumovar-given-up:')) notes.push(shelf.getItem(shelf.key(i)));
+  }
+}
+return notes;
+"""
+
 CANVAS_RECT = """
 const r = document.getElementById('lumovar').getBoundingClientRect();
 return [r.left, r.top, r.width, r.height];
@@ -548,7 +559,8 @@ class EngineTest(KeepsFailures, unittest.TestCase):
 
     # An ended game stays ended: giving up (END or NEW GAME, then "Ｙ Ｅ Ｓ")
     # while a save is still being written, then a load at once, starts in
-    # setup.
+    # setup; the page's note of the game given up goes once it is deleted,
+    # and the next game in that slot is kept as usual.
     def give_up_during_a_slow_save(self, command):
         first = self.reference("first")
         server = self.open(self.copy(slowSave=SLOW_SAVE_MS))
@@ -575,6 +587,15 @@ class EngineTest(KeepsFailures, unittest.TestCase):
         self.started()
         self.settle()
         self.wait_picture(first, regions, 5, "setup on the next load, not the game given up")
+        notes, cleared = poll(lambda: self.browser.script(GIVEN_UP_NOTES), lambda n: not n, 5, 0.1)
+        self.assertTrue(cleared, f"the page still notes a game given up once it is deleted: {notes}")
+        self.start_people()
+        self.place(1)
+        # The start's save, then the placement's, each a slow one.
+        time.sleep(2 * SLOW_SAVE_MS / 1000 + 0.5)
+        self.browser.get(server.url)
+        self.started()
+        self.wait_picture(self.reference("human-1"), timeout=10, what="the game played after giving up, kept")
 
     def test_ended_stays_ended_after_end(self):
         self.give_up_during_a_slow_save("END")
