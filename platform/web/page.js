@@ -103,6 +103,50 @@
   addEventListener('pagehide', () => remember(true));
   addEventListener('pageshow', (e) => { if (e.persisted) remember(false); });
 
+  // The games given up whose deletion the worker may not have written yet
+  // ({slot, id}, see storage.js), for every tab and the next visit: the
+  // next worker takes none of them up. Where localStorage refuses, the tab
+  // keeps them; where both refuse, a reload at the wrong moment may take
+  // one up again.
+  const GIVEN_UP_KEY = 'lumovar-given-up:' + new URL('.', location.href).pathname;
+  const SHELVES = ['localStorage', 'sessionStorage'];
+  const MOST_GIVEN_UP = 32;
+  const same = (a, b) => a.slot === b.slot && a.id === b.id;
+  function givenUp() {
+    const marks = [];
+    for (const name of SHELVES) {
+      try {
+        for (const m of JSON.parse(self[name].getItem(GIVEN_UP_KEY) || '[]')) {
+          const valid = m && Number.isInteger(m.slot) && typeof m.id === 'string';
+          if (valid && !marks.some((k) => same(k, m))) marks.push({slot: m.slot, id: m.id});
+        }
+      } catch (e) {
+        // None kept there, or no such storage.
+      }
+    }
+    return marks;
+  }
+  function shelve(marks) {
+    let kept = !marks.length;
+    for (const name of SHELVES) {
+      try {
+        if (kept) {
+          self[name].removeItem(GIVEN_UP_KEY);
+        } else {
+          self[name].setItem(GIVEN_UP_KEY, JSON.stringify(marks.slice(-MOST_GIVEN_UP)));
+          kept = true;
+        }
+      } catch (e) {
+        // The next one, if any, keeps them; none stay here out of date.
+        try {
+          self[name].removeItem(GIVEN_UP_KEY);
+        } catch (e) {
+          // No such storage.
+        }
+      }
+    }
+  }
+
   // The same game on one thread: the deepest levels think longer.
   const THREADS_START_MS = 5000;
   let threadsLate = 0;
@@ -123,7 +167,7 @@
       else fault(`the game could not start: ${e.message || 'its worker (worker.js) failed to load'}.`);
     };
     worker.onmessage = (message) => receive(message.data);
-    worker.postMessage({type: 'start', threads: threads, slot: own, compat: !modern});
+    worker.postMessage({type: 'start', threads: threads, slot: own, compat: !modern, givenUp: givenUp()});
     for (const event of early) worker.postMessage(event);
   }
   function receive(m) {
@@ -152,6 +196,13 @@
         break;
       case 'focus':
         focus.show(m);
+        break;
+      case 'given-up':
+        // At once: a reload may end the worker before it deletes the game.
+        shelve(givenUp().filter((k) => !same(k, m)).concat({slot: m.slot, id: m.id}));
+        break;
+      case 'gone':
+        shelve(givenUp().filter((k) => !same(k, m)));
         break;
       case 'slot':
         slot = m.slot;

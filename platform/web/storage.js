@@ -14,6 +14,13 @@
 // transaction. A kept game this program cannot read stays where it is, for
 // a page of the build that kept it.
 //
+// Each game is kept under an id of its own. A game given up (its end, an
+// error) is told to the page at once, by slot and id, before its deletion
+// is written: a reload may end this worker while a save still holds the
+// deletion back. The page hands what it was told to the next load's worker,
+// which never takes up a kept game of such an id (a newer game in its slot
+// has another) but deletes it, and tells the page once that is written.
+//
 // Without storage (refused, full, a private window that has none, one that
 // does not answer) the page plays as before; the console says once that
 // the game cannot be kept, and why.
@@ -47,6 +54,10 @@ self.lumovarStorage = (() => {
   let abandoned = false;  // the start went on without storage
   let blocked = false;  // the database waited for another tab to close it
   let settling = [];    // called once nothing is written or waiting
+  let id = null;        // the id of the game this tab keeps, null before its first write
+  let givenUp = [];     // {slot, id} of games given up, as the page was told
+  let gone = [];        // those of this slot: told as gone by the next write into it
+  let toPage = () => {};  // tells the page {type: 'given-up' or 'gone', slot, id}
 
   function warn(why) {
     if (warned) return;
@@ -80,9 +91,23 @@ self.lumovarStorage = (() => {
     });
   }
 
-  // A slot's stored value as a kept game: {slot, savedAt, bytes, said}.
+  // A slot's stored value as a kept game: {slot, id, savedAt, bytes, said}.
+  // One kept without an id goes by when it was kept.
   function record(slot, value) {
-    return {slot: slot, savedAt: value && value.savedAt, bytes: value && value.bytes, said: value && value.said};
+    return {slot: slot, id: value && (typeof value.id === 'string' ? value.id : `kept-${value.savedAt}`),
+            savedAt: value && value.savedAt, bytes: value && value.bytes, said: value && value.said};
+  }
+
+  // A new game's id: unique enough that no other game of this page has it.
+  function newId() {
+    const random = new Uint32Array(2);
+    if (self.crypto && crypto.getRandomValues) crypto.getRandomValues(random);
+    else random.forEach((_, i) => { random[i] = Math.random() * 2 ** 32; });
+    return Date.now().toString(36) + '-' + Array.from(random, (n) => n.toString(36)).join('-');
+  }
+
+  function isGivenUp(g) {
+    return givenUp.some((m) => m.slot === g.slot && m.id === g.id);
   }
 
   // The kept games, the most recent first.
@@ -95,10 +120,23 @@ self.lumovarStorage = (() => {
   }
 
   // The slot's game as it is now that its lock is ours: the tab that held
-  // it may have kept a later one (or given it up) until it let go.
+  // it may have kept a later one (or given it up) until it let go. One
+  // given up is not taken up: its deletion is written now. Given up games
+  // of the slot that it does not hold are gone already.
   async function latest(base, number) {
     const value = await done(base.transaction(STORE, 'readonly').objectStore(STORE).get(number));
-    return value ? record(number, value) : null;
+    const kept = value ? record(number, value) : null;
+    let left = null;
+    for (const m of givenUp.filter((m) => m.slot === number)) {
+      if (kept && m.id === kept.id) left = m;
+      else toPage({type: 'gone', slot: m.slot, id: m.id});
+    }
+    givenUp = givenUp.filter((m) => m.slot !== number);
+    if (!left) return kept;
+    gone.push(left);
+    next = null;
+    pump();
+    return null;
   }
 
   // The slot's lock, held until let go or this worker ends: the function
@@ -165,13 +203,18 @@ self.lumovarStorage = (() => {
     return true;
   }
 
-  // A free slot of the database's, held; whether one was.
+  // A free slot of the database's (or one whose game was given up), held;
+  // whether one was.
   async function freeSlot(base, taken) {
     const kept = await games(base);
     for (let n = 1; n <= SLOTS; ++n) {
-      if (kept.some((g) => g.slot === n) || taken.includes(n)) continue;
+      if (kept.some((g) => g.slot === n && !isGivenUp(g)) || taken.includes(n)) continue;
       const letGo = await lock(n, 0);
-      if (letGo) return hold(n, letGo);
+      if (letGo && hold(n, letGo)) {
+        await latest(base, n);
+        return true;
+      }
+      if (letGo) return false;
     }
     return false;
   }
@@ -188,7 +231,7 @@ self.lumovarStorage = (() => {
     if (!navigator.locks) {
       // No locks to tell tabs apart: one slot, the last writer's game.
       slot = 1;
-      return (await games(base)).find((g) => g.slot === 1) || null;
+      return await latest(base, 1);
     }
     if (own) {
       // This tab's own game, once the page before lets go of it; no other
@@ -197,7 +240,7 @@ self.lumovarStorage = (() => {
       if (letGo) return hold(own, letGo) ? await latest(base, own) : null;
       console.warn(`Lumovar: this tab's kept game is still held by the page before it; a new game starts.`);
     }
-    const kept = (await games(base)).filter((g) => g.slot !== own);
+    const kept = (await games(base)).filter((g) => g.slot !== own && !isGivenUp(g));
     for (const g of kept) {
       const letGo = await lock(g.slot, 0);
       if (letGo) return hold(g.slot, letGo) ? await latest(base, g.slot) : null;
@@ -254,27 +297,44 @@ self.lumovarStorage = (() => {
     }
     const kept = next;
     next = undefined;
+    // The games given up before this write: it replaces them (a write
+    // under way may still be one of theirs).
+    const replaced = gone;
+    gone = [];
     writing = true;
-    const finish = () => {
+    const finish = (written) => {
       writing = false;
+      if (written) for (const m of replaced) toPage({type: 'gone', slot: m.slot, id: m.id});
+      else gone = replaced.concat(gone);
       pump();
     };
     try {
       const tx = db.transaction(STORE, 'readwrite');
       const store = tx.objectStore(STORE);
-      if (kept) store.put({savedAt: Date.now(), bytes: kept.bytes, said: kept.said}, slot);
+      if (kept) store.put({id: kept.id, savedAt: Date.now(), bytes: kept.bytes, said: kept.said}, slot);
       else store.delete(slot);
-      tx.oncomplete = finish;
+      tx.oncomplete = () => finish(true);
       tx.onabort = () => {
         warn(tx.error ? tx.error.name + ': ' + tx.error.message : 'the write was aborted');
-        finish();
+        finish(false);
       };
       // At once: a long search may follow this handler.
       if (tx.commit) tx.commit();
     } catch (e) {
       warn(e && e.message || String(e));
-      finish();
+      finish(false);
     }
+  }
+
+  // The game goes: the page hears of it before its deletion is written.
+  function forgetGame() {
+    if (id) {
+      gone.push({slot: slot, id: id});
+      toPage({type: 'given-up', slot: slot, id: id});
+    }
+    id = null;
+    next = null;
+    pump();
   }
 
   // Restores kept into the program: null when it was taken up, else why not.
@@ -304,9 +364,17 @@ self.lumovarStorage = (() => {
 
   return {
     // Starts looking for a kept game, early, while the program loads; own
-    // is the slot this tab played in before a reload (0 for none).
-    open(own) {
-      if (!opened) opened = bounded(Number.isInteger(own) && own >= 1 && own <= SLOTS ? own : 0);
+    // is the slot this tab played in before a reload (0 for none), given
+    // the games given up that the page was told of and not yet told gone,
+    // and tell hears of games given up and gone from now on.
+    open(own, given, tell) {
+      if (!opened) {
+        if (Array.isArray(given)) {
+          givenUp = given.filter((m) => m && Number.isInteger(m.slot) && typeof m.id === 'string');
+        }
+        if (typeof tell === 'function') toPage = tell;
+        opened = bounded(Number.isInteger(own) && own >= 1 && own <= SLOTS ? own : 0);
+      }
       return opened;
     },
 
@@ -334,7 +402,10 @@ self.lumovarStorage = (() => {
       const kept = await this.open();
       if (!kept) return;
       const why = restore(game, kept);
-      if (why === null) return;
+      if (why === null) {
+        id = kept.id;
+        return;
+      }
       console.warn(`Lumovar: the kept game could not be taken up (${why}); it stays kept, and a new game starts.`);
       const refused = slot;
       try {
@@ -350,15 +421,19 @@ self.lumovarStorage = (() => {
       if (!db) return;
       const n = game._lumovar_keep();
       if (n === 0) return;
-      next = n > 0 ? {bytes: game.HEAPU8.slice(game._lumovar_kept(), game._lumovar_kept() + n), said: said} : null;
+      if (n < 0) {
+        forgetGame();
+        return;
+      }
+      if (!id) id = newId();
+      next = {id: id, bytes: game.HEAPU8.slice(game._lumovar_kept(), game._lumovar_kept() + n), said: said};
       pump();
     },
 
     // The game met an error: it is not taken up again.
     drop() {
       if (!db) return;
-      next = null;
-      pump();
+      forgetGame();
     },
 
     // Once what the game handed over is written (its end, a drop), or after

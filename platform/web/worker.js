@@ -199,22 +199,24 @@ function allowsBlobs(policy) {
 }
 
 // Claims the tab's kept game, once; without one, the page may show the
-// game's first picture while the program loads.
+// game's first picture while the program loads. given: the games given up
+// that the page was told of and not yet told gone (storage.js), none of
+// which is taken up; the page hears of those given up and gone from now on.
 let claimed = false;
-function claim(own) {
+function claim(own, given) {
   if (claimed) return;
   claimed = true;
-  Promise.resolve(storage && storage.open(own)).then((kept) => {
+  Promise.resolve(storage && storage.open(own, given, (m) => postMessage(m))).then((kept) => {
     if (!kept) postMessage({type: 'fresh'});
   });
 }
 
-async function start(threads, own, compat) {
+async function start(threads, own, compat, given) {
   // Early, while the program loads; the threaded program's worker claims
   // its slot only once it runs, as the page may end it before. Without a
   // kept game to take up, the page may show the game's first picture
   // meanwhile.
-  if (!threads) claim(own);
+  if (!threads) claim(own, given);
   else if (storage) storage.nothingKept().then((none) => none && postMessage({type: 'fresh'}));
   const program = compat ? 'lumovar-web-compat' : threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
@@ -290,7 +292,7 @@ async function start(threads, own, compat) {
     starting = null;
     self.removeEventListener('error', failed);
     postMessage({type: 'threads-started'});
-    claim(own);
+    claim(own, given);
   }
   // main has run: it either put up the form or said why it could not.
   if (game._lumovar_closed()) return;
@@ -309,7 +311,7 @@ async function start(threads, own, compat) {
 self.onmessage = (message) => {
   const event = message.data;
   if (event.type === 'start') {
-    start(event.threads && !event.compat, event.slot, event.compat);
+    start(event.threads && !event.compat, event.slot, event.compat, event.givenUp);
   } else if (event.type === 'stop') {
     // The page met an error of the game's (a thread of its engine, say).
     stop(new Error(event.reason));

@@ -92,6 +92,17 @@ return Promise.all([navigator.serviceWorker.getRegistration(), caches.keys()]).t
   caches: caches}));
 """
 
+# The page's notes of games given up whose deletion may not be written yet.
+GIVEN_UP_NOTES = """
+const notes = [];
+for (const shelf of [localStorage, sessionStorage]) {
+  for (let i = 0; i < shelf.length; ++i) {
+    if (shelf.key(i).startsWith('lumovar-given-up:')) notes.push(shelf.getItem(shelf.key(i)));
+  }
+}
+return notes;
+"""
+
 CANVAS_RECT = """
 const r = document.getElementById('lumovar').getBoundingClientRect();
 return [r.left, r.top, r.width, r.height];
@@ -107,6 +118,16 @@ HOOK_PAGE = """// Test hook, never shipped: the console of the page and of its w
   for (const level of ['log', 'info', 'warn', 'error']) {
     const real = console[level].bind(console);
     console[level] = (...args) => { kept.push([level, args.map(String).join(' ')]); real(...args); };
+  }
+  const hooks = self.lumovarTestHooks || {};
+  if (hooks.refusedTabStorage) {
+    // localStorage and sessionStorage throw, as in some private modes.
+    for (const name of ['localStorage', 'sessionStorage']) {
+      Object.defineProperty(window, name, {
+        configurable: true,
+        get() { throw new DOMException('refused by a test stand-in', 'SecurityError'); },
+      });
+    }
   }
   const Real = window.Worker;
   window.Worker = class extends Real {
@@ -168,11 +189,12 @@ HOOK_WORKER = """// Test hook, never shipped: the worker's console, and stand-in
 
 def hooked_copy(folder, **hooks):
     """A copy of the page in folder with the test hooks (and the stand-ins
-    hooks names: slowSave=MS, silentDatabase=True, silentThreads=True), its
+    hooks names: slowSave=MS, silentDatabase=True, silentThreads=True,
+    refusedTabStorage=True), its
     service worker written again for its files."""
     shutil.copytree(PAGE, folder)
     with open(os.path.join(folder, "test-hook-page.js"), "w") as f:
-        f.write(HOOK_PAGE)
+        f.write(f"self.lumovarTestHooks = {json.dumps(hooks)};\n" + HOOK_PAGE)
     with open(os.path.join(folder, "test-hook-worker.js"), "w") as f:
         f.write(f"self.lumovarTestHooks = {json.dumps(hooks)};\n" + HOOK_WORKER)
     index = os.path.join(folder, "index.html")
@@ -551,7 +573,8 @@ class EngineTest(KeepsFailures, unittest.TestCase):
 
     # An ended game stays ended: giving up (END or NEW GAME, then "Ｙ Ｅ Ｓ")
     # while a save is still being written, then a load at once, starts in
-    # setup.
+    # setup; the page's note of the game given up goes once it is deleted,
+    # and the next game in that slot is kept as usual.
     def give_up_during_a_slow_save(self, command):
         first = self.reference("first")
         server = self.open(self.copy(slowSave=SLOW_SAVE_MS))
@@ -578,12 +601,44 @@ class EngineTest(KeepsFailures, unittest.TestCase):
         self.started()
         self.settle()
         self.wait_picture(first, regions, 5, "setup on the next load, not the game given up")
+        notes, cleared = poll(lambda: self.browser.script(GIVEN_UP_NOTES), lambda n: not n, 5, 0.1)
+        self.assertTrue(cleared, f"the page still notes a game given up once it is deleted: {notes}")
+        self.start_people()
+        self.place(1)
+        # The start's save, then the placement's, each a slow one.
+        time.sleep(2 * SLOW_SAVE_MS / 1000 + 0.5)
+        self.browser.get(server.url)
+        self.started()
+        self.wait_picture(self.reference("human-1"), timeout=10, what="the game played after giving up, kept")
 
     def test_ended_stays_ended_after_end(self):
         self.give_up_during_a_slow_save("END")
 
     def test_ended_stays_ended_after_new_game(self):
         self.give_up_during_a_slow_save("NEW GAME")
+
+    def test_plays_where_the_tabs_storage_refuses(self):
+        # localStorage and sessionStorage throw: the game plays, a game given
+        # up goes, and the next one is kept across a reload.
+        first = self.reference("first")
+        server = self.open(self.copy(refusedTabStorage=True))
+        self.started()
+        refused = self.browser.script(
+            "try { localStorage.length; return false; } catch (e) { "
+            "try { sessionStorage.length; return false; } catch (e) { return true; } }")
+        self.assertTrue(refused, "the page's localStorage and sessionStorage did not refuse")
+        self.start_people()
+        self.place(1)
+        self.click(*TOP)  # "NEW GAME"
+        self.wait_picture(self.reference("prompt"), [CAPTIONS], 5, "the prompt's \"Ｙ Ｅ Ｓ\" and \" Ｎ  Ｏ \"")
+        self.click(*TOP)  # "Ｙ Ｅ Ｓ"
+        self.wait_picture(first, [BOARD, LINE0], 10, "setup after NEW GAME")
+        self.start_people()
+        self.place(1)
+        self.settle()
+        self.browser.get(server.url)
+        self.started()
+        self.wait_picture(self.reference("human-1"), timeout=10, what="the game kept across a reload")
 
     def test_never_a_blank_page(self):
         # A database that never answers: the game shows within a few seconds
