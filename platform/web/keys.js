@@ -13,10 +13,13 @@ var LumovarKeys = (function () {
   // send(type, fields) posts one event to the game: 'key' {key}.
   function attach(canvas, send) {
     canvas.addEventListener('keydown', (e) => {
-      if (e.ctrlKey || e.altKey || e.metaKey || !(e.key in KEYS)) return;
+      // WebKitGTK names Shift+Tab (X's ISO_Left_Tab) "Unidentified"; its
+      // code is still the Tab key's.
+      const key = e.key === 'Unidentified' && e.code === 'Tab' ? 'Tab' : e.key;
+      if (e.ctrlKey || e.altKey || e.metaKey || !(key in KEYS)) return;
       e.preventDefault();
       // A held key repeats at the system's rate, each repeat a key of its own.
-      send('key', {key: e.key === 'Tab' && e.shiftKey ? PREVIOUS_GROUP : KEYS[e.key]});
+      send('key', {key: key === 'Tab' && e.shiftKey ? PREVIOUS_GROUP : KEYS[key]});
     });
   }
 

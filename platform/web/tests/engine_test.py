@@ -187,16 +187,17 @@ HOOK_WORKER = """// Test hook, never shipped: the worker's console, and stand-in
 """
 
 
-def hooked_copy(folder, **hooks):
+def hooked_copy(folder, page_before="", worker_before="", **hooks):
     """A copy of the page in folder with the test hooks (and the stand-ins
     hooks names: slowSave=MS, silentDatabase=True, silentThreads=True,
-    refusedTabStorage=True), its
-    service worker written again for its files."""
+    refusedTabStorage=True), its service worker written again for its
+    files. page_before and worker_before are a test's own scripts, run after
+    the hooks and before the page's and the worker's own."""
     shutil.copytree(PAGE, folder)
     with open(os.path.join(folder, "test-hook-page.js"), "w") as f:
-        f.write(f"self.lumovarTestHooks = {json.dumps(hooks)};\n" + HOOK_PAGE)
+        f.write(f"self.lumovarTestHooks = {json.dumps(hooks)};\n" + HOOK_PAGE + page_before)
     with open(os.path.join(folder, "test-hook-worker.js"), "w") as f:
-        f.write(f"self.lumovarTestHooks = {json.dumps(hooks)};\n" + HOOK_WORKER)
+        f.write(f"self.lumovarTestHooks = {json.dumps(hooks)};\n" + HOOK_WORKER + worker_before)
     index = os.path.join(folder, "index.html")
     with open(index) as f:
         html = f.read()
@@ -234,7 +235,11 @@ def setUpModule():
     os.makedirs(WORK, exist_ok=True)
 
 
-class EngineTest(KeepsFailures, unittest.TestCase):
+class EnginePage(KeepsFailures, unittest.TestCase):
+    """A server and a browser of ENGINE for each test, both gone afterwards,
+    and the ways to read and press the page; a failure keeps a screenshot,
+    the console and the notes."""
+
     references = None
 
     @classmethod
@@ -288,11 +293,11 @@ class EngineTest(KeepsFailures, unittest.TestCase):
 
     # ---- The page and its browser ----
 
-    def copy(self, **hooks):
+    def copy(self, page_before="", worker_before="", **hooks):
         self.copies += 1
         folder = os.path.join(self.work, f"page-{self.copies}")
         shutil.rmtree(folder, ignore_errors=True)  # an earlier case's, when several run in one process
-        return hooked_copy(folder, **hooks)
+        return hooked_copy(folder, page_before, worker_before, **hooks)
 
     def serve(self, folder=None, isolation=True):
         server = Server(folder or PAGE, "--quiet", *([] if isolation else ["--no-isolation"]))
@@ -378,7 +383,9 @@ class EngineTest(KeepsFailures, unittest.TestCase):
         self.click(*cell_point(cell))
         self.wait_picture(self.reference(f"human-{n}"), what=f"the picture after placement {n} (cell {cell})")
 
-    # ---- The cases ----
+
+
+class EngineTest(EnginePage):
 
     def test_first_picture(self):
         first = self.reference("first")

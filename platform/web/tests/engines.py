@@ -7,9 +7,9 @@ tests written once over it (engine_test.py) and the web bench:
             Firefox speaks itself (a small client over python3-websockets:
             Debian has no geckodriver);
   webkit    Debian's WebKitGTK MiniBrowser under WebKitWebDriver (Selenium),
-            on an Xvfb display of its own, with the mouse sent as real X
-            events (xdotool): the driver's own buttons are not what a mouse
-            sends (its right button's release comes as a move).
+            on an Xvfb display of its own, with the mouse and the keys sent
+            as real X events (xdotool): the driver's own buttons are not
+            what a mouse sends (its right button's release comes as a move).
 
 A Browser keeps one profile for its life: restart() ends the browser and
 starts it again on the same profile. Positions are CSS pixels of the
@@ -58,6 +58,28 @@ class Unsupported(Exception):
     """What this engine cannot do; the message says why."""
 
 
+# The keys a test can press, by their DOM key value: WebDriver's code point
+# for each (a printable key is itself) and its X keysym.
+KEYS = {
+    "Tab": ("\ue004", "Tab"),
+    "Enter": ("\ue007", "Return"),
+    "Escape": ("\ue00c", "Escape"),
+    "ArrowLeft": ("\ue012", "Left"),
+    "ArrowUp": ("\ue013", "Up"),
+    "ArrowRight": ("\ue014", "Right"),
+    "ArrowDown": ("\ue015", "Down"),
+    " ": (" ", "space"),
+    **{c: (c, c) for c in "abcdefghijklmnopqrstuvwxyz"},
+}
+SHIFT = ("\ue008", "shift")
+
+
+def key_of(name):
+    if name not in KEYS:
+        raise ValueError(f"no key {name!r}: one of {', '.join(map(repr, KEYS))}")
+    return KEYS[name]
+
+
 CANVAS_BOX = """
 const c = document.getElementById('lumovar');
 return c && c.dataset.box ? [c.dataset.box, window.devicePixelRatio] : null;
@@ -95,6 +117,12 @@ class Browser:
     def pointer(self, kind, x, y, button=0):
         """A mouse's "move", "down" or "up" (button 0 left, 2 right) at
         viewport position (x, y), as a user's mouse sends it."""
+        raise NotImplementedError
+
+    def key(self, name, shift=False):
+        """One press and release of a key (one of KEYS: its DOM key value)
+        to whatever holds the focus, as a user's keyboard sends it; with
+        shift, Shift is held over it."""
         raise NotImplementedError
 
     def new_tab(self, url):
@@ -196,6 +224,18 @@ class Chromium(Browser):
             pagetest.cdp_mouse(self.driver, "mousePressed", x, y, name, flag)
         else:
             pagetest.cdp_mouse(self.driver, "mouseReleased", x, y, name, 0)
+
+    def key(self, name, shift=False):
+        # WebDriver's key actions: chromedriver sends them as Chromium's own
+        # key events, with the key's default action (Tab moves the focus).
+        from selenium.webdriver.common.action_chains import ActionChains
+        code = key_of(name)[0]
+        chain = ActionChains(self.driver)
+        if shift:
+            chain.key_down(SHIFT[0]).send_keys(code).key_up(SHIFT[0])
+        else:
+            chain.send_keys(code)
+        chain.perform()
 
     def touch(self, kind, x, y):
         kinds = {"down": "touchStart", "move": "touchMove", "up": "touchEnd"}
@@ -511,6 +551,14 @@ class Firefox(Browser):
     def touch(self, kind, x, y):
         self._actions("touch", kind, int(x), int(y), 0)
 
+    def key(self, name, shift=False):
+        code = key_of(name)[0]
+        steps = [{"type": "keyDown", "value": code}, {"type": "keyUp", "value": code}]
+        if shift:
+            steps = [{"type": "keyDown", "value": SHIFT[0]}, *steps, {"type": "keyUp", "value": SHIFT[0]}]
+        self.bidi.send("input.performActions", {"context": self.context, "actions": [{
+            "type": "key", "id": "keyboard", "actions": steps}]})
+
     def set_viewport(self, width, height, ratio=1):
         self.bidi.send("browsingContext.setViewport", {
             "context": self.context, "viewport": {"width": width, "height": height}, "devicePixelRatio": ratio})
@@ -672,12 +720,16 @@ class WebKit(Browser):
     def _x(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, capture_output=True, text=True).stdout
 
-    def _calibrate(self):
-        """Where the viewport lies on the screen: the mouse goes to a point
-        of the browser's window and the page says where it saw it."""
+    def _windows(self):
         windows = self._x("search", "--onlyvisible", "--name", r"\[Automation\]").split()
         if not windows:
             raise AssertionError("no MiniBrowser window on the display")
+        return windows
+
+    def _calibrate(self):
+        """Where the viewport lies on the screen: the mouse goes to a point
+        of the browser's window and the page says where it saw it."""
+        windows = self._windows()
         height = self.script("return innerHeight")
         for window in windows:
             geometry = self._x("getwindowgeometry", "--shell", window)
@@ -720,6 +772,14 @@ class WebKit(Browser):
             self._x("mousemove", str(sx), str(sy))
         else:
             self._x("mousemove", str(sx), str(sy), "mousedown" if kind == "down" else "mouseup", number)
+
+    def key(self, name, shift=False):
+        # Real X key events (XTEST) go to the window that has X's focus:
+        # with no window manager on this display, the browser's window
+        # gets it here.
+        self._x("windowfocus", "--sync", self._windows()[-1])
+        keysym = key_of(name)[1]
+        self._x("key", f"{SHIFT[1]}+{keysym}" if shift else keysym)
 
     def touch(self, kind, x, y):
         # Seen here: the driver's touch actions reach the page as a mouse

@@ -1,14 +1,24 @@
-# web.keys.<case>: the web page played by keys and heard through its live
-# regions, in headless Chromium, one test for each case of KeysTest in
-# keys_test.py. Each test serves the page itself on a free port and keeps its
-# screenshots, the live regions' transcript and, on a failure, the page's
-# console in its own folder under keys/ here.
+# web.<engine>.keys_<case>: the web page played by keys and heard through its
+# live regions, in each browser engine as engine.cmake runs them (headless
+# Chromium, Firefox ESR over WebDriver BiDi, WebKitGTK's MiniBrowser on an
+# Xvfb display of its own with real X key events), one test for each case of
+# KeysTest in keys_test.py and engine. Each test serves the page itself on a
+# free port, with a browser profile (and, for WebKit, an X display) of its
+# own, and keeps its screenshots, the live regions' transcript and, on a
+# failure, the console in its own folder under <engine>/ here.
 if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
   return()
 endif()
 
-# A whole game against level 3 by keys, then again with the mouse: a minute
-# or two, longer on a loaded machine.
-lumovar_web_cases(keys keys_test.py KeysTest 600 LUMOVAR_BROWSER_WORK
-  LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}
-  LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>)
+# A whole game against level 3 by keys, then again with the mouse in a new
+# browser: a minute or two, longer on a loaded machine.
+foreach(engine chromium firefox webkit)
+  lumovar_web_cases(${engine} keys_test.py KeysTest 600 LUMOVAR_ENGINE_WORK
+    LUMOVAR_ENGINE=${engine}
+    LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}
+    LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>)
+endforeach()
+# What an engine cannot do is skipped, with its reason, not passed.
+get_property(cases DIRECTORY PROPERTY TESTS)
+list(FILTER cases INCLUDE REGEX "^web\\.(chromium|firefox|webkit)\\.keys_")
+set_tests_properties(${cases} PROPERTIES SKIP_REGULAR_EXPRESSION "OK \\(skipped=")

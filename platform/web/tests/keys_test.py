@@ -1,27 +1,25 @@
 #!/usr/bin/env python3
-"""The web page played by keys alone, in headless Chromium: a whole game
-against the computer at level 3 whose every placement is chosen from what the
-page's live regions said, never from the picture; the same placements made
-with the mouse give the same pictures; and the focus mark lies over the
-game's picture, never in it.
+"""The web page played by keys alone, in one browser engine (LUMOVAR_ENGINE,
+as engine_test.py), the keys sent through engines.py as the engine gets them
+from a user's keyboard: a whole game against the computer at level 3 whose
+every placement is chosen from what the page's live regions said, never from
+the picture; the same placements made with the mouse give the same pictures;
+the focus mark lies over the game's picture, never in it; and the mouse
+takes the pointer back from the keys.
 
-Environment (keys.cmake sets it): as browser_test.py.
+Environment (keys.cmake sets it): as engine_test.py.
 
-One case: python3 keys_test.py KeysTest.test_a_whole_game_by_keys
+One case: LUMOVAR_ENGINE=webkit python3 keys_test.py KeysTest.test_keys_whole_game_against_level_3
 """
 import os
 import re
-import shutil
 import sys
-import time
 import unittest
 
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.keys import Keys
-
 sys.dont_write_bytecode = True
-from browser_test import PAGE, NEUTRAL, PageTest, cell_point
-from pagetest import TOP, kind_button
+import engines
+from engine_test import ENGINE, MESSAGES, NEUTRAL, EnginePage, cell_point, setUpModule  # noqa: F401
+from pagetest import HEIGHT, TOP, WIDTH, kind_button, poll
 
 # The rows' on-board columns, for the mouse's replay of the placements.
 ROW_COLUMNS = [(9, 9), (8, 10), (7, 11), (1, 17), (2, 16), (3, 15), (3, 15), (2, 16), (1, 17), (7, 11), (8, 10),
@@ -40,22 +38,33 @@ document.addEventListener('DOMContentLoaded', () => {
 });
 """
 
+# A game keeps the same seed in both pages: the worker's clock is frozen, so
+# the computer's choices among equal moves are the same.
+FROZEN_CLOCK = "Date.now = () => 1767225600000;\n"
+
 # A digest of the game's own picture: the canvas's pixels, without what lies
 # over it.
 DIGEST = """
-const done = arguments[arguments.length - 1];
 const c = document.getElementById('lumovar');
 const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-crypto.subtle.digest('SHA-256', data).then(
-  (d) => done(Array.from(new Uint8Array(d), b => b.toString(16).padStart(2, '0')).join('')));
+return crypto.subtle.digest('SHA-256', data).then(
+  (d) => Array.from(new Uint8Array(d), b => b.toString(16).padStart(2, '0')).join(''));
 """
+
+# The game's own pixels, without the mark's canvas over them.
+OWN_PIXELS = """
+const c = document.getElementById('lumovar');
+return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+"""
+
+KEYS_SAID = "return Number(document.getElementById('keys').dataset.said || 0)"
+KEYS_TEXT = "return document.getElementById('keys').textContent"
 
 CELL_WORDS = re.compile(r"^Row (\d+), cell (\d+) of (\d+): (empty|blue|red)(?:; (Blue|Red) may (not )?place here)?")
 ROW_PLACES = re.compile(r"Row (\d+): [^.]*\.(?: Blue may place at ([0-9, ]+)\.)?")
 
-# A game keeps the same seed in both pages: the worker's clock is frozen, so
-# the computer's choices among equal moves are the same.
-FROZEN_CLOCK = "Date.now = () => 1767225600000;\n"
+YELLOW = (255, 255, 0)  # the focus mark's ring
+SWATCH = (552, 316)  # the result's colour, beside "END GAME !!"
 
 
 def cell_of(row, position):
@@ -63,45 +72,33 @@ def cell_of(row, position):
     return (row - 1) * 19 + first + position - 1
 
 
-class KeysTest(PageTest):
+class KeysTest(EnginePage):
 
-    def fixed_clock_page(self):
-        folder = os.path.join(self.work, "fixed-clock")
-        shutil.rmtree(folder, ignore_errors=True)
-        shutil.copytree(PAGE, folder)
-        worker = os.path.join(folder, "worker.js")
-        with open(worker) as f:
-            text = f.read()
-        with open(worker, "w") as f:
-            f.write(FROZEN_CLOCK + text)
-        return folder
+    def watched(self, fixed_clock=False):
+        """A copy of the page whose live regions are recorded, its worker's
+        clock frozen where asked."""
+        return self.copy(page_before=WATCH_REGIONS, worker_before=FROZEN_CLOCK if fixed_clock else "")
 
-    def heard(self, page):
-        return page.script("return window.lumovarHeard")
+    def heard(self):
+        return self.browser.script("return window.lumovarHeard")
 
-    def keys_said(self, page):
-        return int(page.script("return Number(document.getElementById('keys').dataset.said || 0)"))
+    def key(self, name, shift=False):
+        """Presses the key on what has the focus; what the keys' region says
+        of it."""
+        before = self.browser.script(KEYS_SAID)
+        self.browser.key(name, shift)
+        _, held = poll(lambda: self.browser.script(KEYS_SAID), lambda n: n > before, 20, 0.05)
+        self.assertTrue(held, f"{ENGINE}: no words for the key {name!r} in 20 s")
+        return self.browser.script(KEYS_TEXT)
 
-    def key(self, page, key, shift=False):
-        """Presses key on the focused canvas; what the keys' region says."""
-        before = self.keys_said(page)
-        chain = ActionChains(page.driver)
-        if shift:
-            chain.key_down(Keys.SHIFT).send_keys(key).key_up(Keys.SHIFT)
-        else:
-            chain.send_keys(key)
-        chain.perform()
-        self.wait(page, lambda s: self.keys_said(page) > before, 20, f"words for the key {key!r}")
-        return page.script("return document.getElementById('keys').textContent")
+    def said_lines(self):
+        return self.browser.script("return Array.from(document.querySelectorAll('#said p'), p => p.textContent)")
 
-    def said_lines(self, page):
-        return page.script("return Array.from(document.querySelectorAll('#said p'), p => p.textContent)")
-
-    def wait_for_turn(self, page, since):
+    def wait_for_turn(self, since):
         """Waits, after the region change number since, for Blue to be asked
         to place or for the result; True when Blue is to place."""
-        def turn_or_end(_):
-            for entry in self.heard(page)[since:]:
+        def turn_or_end(heard):
+            for entry in heard[since:]:
                 if entry["region"] != "said":
                     continue
                 if entry["lines"][-1:] == ["Put Panel !"]:
@@ -109,45 +106,50 @@ class KeysTest(PageTest):
                 if entry["lines"][:1] == ["END GAME !!"]:
                     return "end"
             return None
-        self.wait(page, turn_or_end, 120, "Blue's turn or the result",
-                  what_else=lambda: self.heard(page)[-3:])
-        page.settle()
-        return turn_or_end(None) == "turn"
+        heard, said = poll(self.heard, turn_or_end, 120, 0.1)
+        self.assertTrue(said, f"timed out after 120 s waiting for Blue's turn or the result; last heard "
+                              f"{heard[-3:]}; page state {self.state()}")
+        self.settle()
+        return said == "turn"
 
-    def digest(self, page):
-        return page.driver.execute_async_script(DIGEST)
+    def digest(self):
+        return self.browser.script(DIGEST)
 
-    def test_a_whole_game_by_keys(self):
-        folder = self.fixed_clock_page()
-        page = self.started(self.open(folder, before=WATCH_REGIONS))
-        page.settle()
+    def test_keys_whole_game_against_level_3(self):
+        folder = self.watched(fixed_clock=True)
+        self.open(folder)
+        self.started()
+        self.settle()
         # Tab from the page reaches the canvas; nothing else takes the focus.
-        ActionChains(page.driver).send_keys(Keys.TAB).perform()
-        self.assertEqual(page.script("return document.activeElement.id"), "lumovar")
-        self.assertEqual(self.key(page, Keys.TAB), "Blue: MAN, selected.")
-        self.assertEqual(self.key(page, Keys.TAB), "Red: MAN, not selected.")
+        self.browser.key("Tab")
+        self.assertEqual(self.browser.script("return document.activeElement.id"), "lumovar")
+        self.assertEqual(self.key("Tab"), "Blue: MAN, selected.")
+        self.assertEqual(self.key("Tab"), "Red: MAN, not selected.")
+        # Shift with Tab goes back a group, and Tab on again.
+        self.assertEqual(self.key("Tab", shift=True), "Blue: MAN, selected.")
+        self.assertEqual(self.key("Tab"), "Red: MAN, not selected.")
         # Player 2's buttons: the human's, then levels 0 to 5; four right is
         # level 3.
         for _ in range(4):
-            words = self.key(page, Keys.ARROW_RIGHT)
+            words = self.key("ArrowRight")
         self.assertEqual(words, "Red: COMPUTER 3, not selected.")
-        self.assertEqual(self.key(page, Keys.ENTER), "Red: COMPUTER 3, selected.")
-        self.assertEqual(self.key(page, Keys.TAB), "Top button: ＧＡＭＥ")
-        self.keep_shot(page, "page-mark-on-button.png")
-        self.mark_lies_over_the_picture(page)
-        start = len(self.heard(page))
-        self.key(page, Keys.ENTER)
-        self.assertTrue(self.wait_for_turn(page, start))
+        self.assertEqual(self.key("Enter"), "Red: COMPUTER 3, selected.")
+        self.assertEqual(self.key("Tab"), "Top button: ＧＡＭＥ")
+        self.keep_shot("page-mark-on-button.png")
+        self.mark_lies_over_the_picture()
+        start = len(self.heard())
+        self.key("Enter")
+        self.assertTrue(self.wait_for_turn(start))
         # The kind-and-level buttons are skipped now: Tab goes to the board.
-        words = self.key(page, Keys.TAB)
+        words = self.key("Tab")
         self.assertRegex(words, CELL_WORDS)
-        self.keep_shot(page, "page-mark-on-cell.png")
-        self.mark_lies_over_the_picture(page)
+        self.keep_shot("page-mark-on-cell.png")
+        self.mark_lies_over_the_picture()
 
-        pictures = [self.digest(page)]
+        pictures = [self.digest()]
         placements = []
         while True:
-            board = self.key(page, "b")
+            board = self.key("b")
             choices = [(int(r), int(p.split(",")[0])) for r, p in ROW_PLACES.findall(board) if p]
             self.assertTrue(choices, f"Blue is to place but the board offers no cell: {board}")
             row, position = choices[0]
@@ -156,32 +158,33 @@ class KeysTest(PageTest):
                 at = (int(here.group(1)), int(here.group(2)))
                 if at == (row, position):
                     break
-                arrow = (Keys.ARROW_DOWN if at[0] < row else Keys.ARROW_UP if at[0] > row else
-                         Keys.ARROW_RIGHT if at[1] < position else Keys.ARROW_LEFT)
-                words = self.key(page, arrow)
+                arrow = ("ArrowDown" if at[0] < row else "ArrowUp" if at[0] > row else
+                         "ArrowRight" if at[1] < position else "ArrowLeft")
+                words = self.key(arrow)
                 here = CELL_WORDS.match(words)
                 self.assertIsNotNone(here, f"the keys left the board: {words}")
             self.assertEqual(at, (row, position), "the arrows did not reach the cell")
             self.assertIn("Blue may place here", words, "a cell the board offered is not placeable")
             placements.append(cell_of(row, position))
-            since = len(self.heard(page))
-            placed = self.key(page, " ")
+            since = len(self.heard())
+            placed = self.key(" ")
             self.assertIn(f"Blue placed on row {row}, cell {position} of", placed)
-            turn = self.wait_for_turn(page, since)
-            pictures.append(self.digest(page))
+            turn = self.wait_for_turn(since)
+            pictures.append(self.digest())
             if not turn:
                 break
-            words = self.key(page, Keys.ARROW_LEFT)  # where the keys are now
+            words = self.key("ArrowLeft")  # where the keys are now
             if not CELL_WORDS.match(words):
                 self.fail(f"the keys are not on the board: {words}")
-        self.note(f"{len(placements)} placements by keys: {placements}")
+        self.note(f"{ENGINE}: {len(placements)} placements by keys: {placements}")
 
         # The result, as the live regions and the picture tell it.
-        said = self.said_lines(page)
+        said = self.said_lines()
         self.assertEqual(said[0], "END GAME !!")
-        state = self.key(page, "s")
+        state = self.key("s")
         self.note(f"S says: {state}")
-        swatch = page.settle().pixel(552, 316)
+        self.settle()
+        swatch = self.shot().pixel(*SWATCH)
         winner = {(90, 90, 246): "Blue", (246, 90, 90): "Red"}.get(swatch)
         if winner:
             self.assertEqual(said[1], f"{winner}: WIN !!")
@@ -189,60 +192,61 @@ class KeysTest(PageTest):
         else:
             self.assertEqual(said[1], "DRAWN GAME !!")
             self.assertTrue(state.startswith("Game over: drawn."), state)
-        self.write_transcript(page, placements)
+        self.write_transcript(placements)
 
-        # The same placements with the mouse, in a page of its own: the same
-        # game's pictures.
-        mouse = self.started(self.open(folder, before=WATCH_REGIONS))
-        mouse.settle()
-        start = len(self.heard(mouse))
-        mouse.click(*kind_button(2, 4))
-        mouse.click(*TOP)
-        self.assertTrue(self.wait_for_turn(mouse, start))
+        # The same placements with the mouse, in a browser of its own: the
+        # same game's pictures.
+        engines.cleanup(self.browser)
+        self.browser = None
+        self.open(folder)
+        self.started()
+        self.settle()
+        start = len(self.heard())
+        self.click(*kind_button(2, 4))
+        self.click(*TOP)
+        self.assertTrue(self.wait_for_turn(start))
         # Off "ＧＡＭＥ" onto the board, as the keys went: its hover arrow goes.
-        mouse.move(*cell_point(104))
-        mouse.settle()
-        self.assertEqual(self.digest(mouse), pictures[0], "the started games' pictures differ")
+        self.move(*cell_point(104))
+        self.settle()
+        self.assertEqual(self.digest(), pictures[0], "the started games' pictures differ")
         for i, cell in enumerate(placements):
-            since = len(self.heard(mouse))
-            mouse.click(*cell_point(cell))
-            self.wait_for_turn(mouse, since)
-            self.assertEqual(self.digest(mouse), pictures[i + 1],
+            since = len(self.heard())
+            self.click(*cell_point(cell))
+            self.wait_for_turn(since)
+            self.assertEqual(self.digest(), pictures[i + 1],
                              f"the picture after placement {i + 1} (cell {cell}) differs from the keys' game")
 
-    def keep_shot(self, page, name):
+    def keep_shot(self, name):
         """The page as a person sees it, focus mark included."""
-        page.settle()
-        page.driver.get_screenshot_as_file(os.path.join(self.work, name))
+        self.settle()
+        self.browser.save_screenshot(os.path.join(self.work, name))
 
-    def mark_lies_over_the_picture(self, page):
+    def mark_lies_over_the_picture(self):
         """The screen shows the mark where the page says it is; the game's own
         canvas does not hold it."""
-        box = page.script("return document.getElementById('focus').dataset.mark")
+        box = self.browser.script("return document.getElementById('focus').dataset.mark")
         self.assertTrue(box, "no focus mark")
         left, top, width, height = (int(v) for v in box.split())
-        shown = page.shot()
-        own = page.script("""
-          const c = document.getElementById('lumovar');
-          return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);""")
+        shown = self.shot()
+        own = self.browser.script(OWN_PIXELS)
         outside, ring = 0, 0
-        for y in range(512):
-            for x in range(768):
-                i = 4 * (y * 768 + x)
+        for y in range(HEIGHT):
+            for x in range(WIDTH):
+                i = 4 * (y * WIDTH + x)
                 if shown.pixel(x, y) != tuple(own[i:i + 3]):
                     if left <= x < left + width and top <= y < top + height:
-                        ring += shown.pixel(x, y) == (255, 255, 0)
+                        ring += shown.pixel(x, y) == YELLOW
                     else:
                         outside += 1
         self.assertEqual(outside, 0, "the screen differs from the game's picture outside the focus mark")
         self.assertGreater(ring, 20, "the focus mark is not on the screen")
-        own_yellow = sum(1 for i in range(0, len(own), 4) if own[i:i + 3] == [255, 255, 0])
+        own_yellow = sum(1 for i in range(0, len(own), 4) if tuple(own[i:i + 3]) == YELLOW)
         self.assertEqual(own_yellow, 0, "the focus mark is in the game's picture")
 
-    def write_transcript(self, page, placements):
+    def write_transcript(self, placements):
         """What the live regions said, up to the eleventh placement by Blue."""
         lines, count = [], 0
-        for entry in self.heard(page):
+        for entry in self.heard():
             text = " | ".join(entry["lines"])
             if entry["region"] == "keys" and "Blue placed on" in text:
                 count += 1
@@ -253,31 +257,36 @@ class KeysTest(PageTest):
             f.write("\n".join(lines) + "\n")
         self.note(f"transcript of the first ten placements: {os.path.join(self.work, 'transcript.txt')}")
 
-    def test_the_mouse_takes_the_pointer_back(self):
-        page = self.started(self.open(before=WATCH_REGIONS))
-        first = page.settle()
-        ActionChains(page.driver).send_keys(Keys.TAB).perform()
-        self.assertEqual(self.key(page, Keys.ARROW_LEFT), "Row 6, cell 6 of 13: red.")
-        self.assertFalse(page.script("return document.getElementById('focus').hidden"))
+    def test_keys_mouse_takes_the_pointer_back(self):
+        first = self.reference("first")
+        self.open(self.watched())
+        self.started()
+        self.settle()
+        self.browser.key("Tab")
+        self.assertEqual(self.key("ArrowLeft"), "Row 6, cell 6 of 13: red.")
+        self.assertFalse(self.browser.script("return document.getElementById('focus').hidden"))
         # S and B read without moving anything.
-        self.assertEqual(self.key(page, "s"),
+        self.assertEqual(self.key("s"),
                          "Setup: Blue is MAN, Red is COMPUTER 0. Blue 3, Red 3, empty 102. No move yet.")
-        self.assertTrue(self.key(page, "b").startswith("Row 1: empty. Row 2: 3 empty."))
-        page.move(*NEUTRAL)
-        self.wait(page, lambda s: page.script("return document.getElementById('focus').hidden"), 10,
-                  "the mark to go on a mouse move")
-        self.assertEqual(page.settle().differing(first), 0, "the picture is not the first one again")
+        self.assertTrue(self.key("b").startswith("Row 1: empty. Row 2: 3 empty."))
+        self.move(*NEUTRAL)
+        _, hidden = poll(lambda: self.browser.script("return document.getElementById('focus').hidden"),
+                         bool, 10, 0.1)
+        self.assertTrue(hidden, "the mark did not go on a mouse move")
+        self.settle()
+        self.assertEqual(self.shot().differing(first), 0, "the picture is not the first one again")
         # The keys take the pointer up where the mouse left it: on "ＧＡＭＥ",
         # Down is "Ｅ Ｎ Ｄ", and Escape asks "Ｅ Ｎ Ｄ？" as a right press does.
-        page.move(*TOP)
-        self.assertEqual(self.key(page, Keys.ARROW_DOWN), "Bottom button: Ｅ Ｎ Ｄ")
-        self.key(page, Keys.ESCAPE)
-        self.wait(page, lambda s: self.said_lines(page) == ["Ｅ Ｎ Ｄ？"], 10, "the prompt")
-        self.wait_picture(page, self.reference("prompt"), [(216, 116, 528, 260)], 10, "the prompt's picture")
+        self.move(*TOP)
+        self.assertEqual(self.key("ArrowDown"), "Bottom button: Ｅ Ｎ Ｄ")
+        self.key("Escape")
+        _, asked = poll(self.said_lines, lambda lines: lines == ["Ｅ Ｎ Ｄ？"], 10, 0.1)
+        self.assertTrue(asked, f"no prompt: {self.said_lines()}")
+        self.wait_picture(self.reference("prompt"), [MESSAGES], 10, "the prompt's picture")
         # Up to "Ｙ Ｅ Ｓ", Enter: the game ends.
-        self.assertEqual(self.key(page, Keys.ARROW_UP), "Top button: Ｙ Ｅ Ｓ")
-        ActionChains(page.driver).send_keys(Keys.ENTER).perform()
-        self.wait(page, lambda s: s["ended"], 10, "the notice that the game has ended")
+        self.assertEqual(self.key("ArrowUp"), "Top button: Ｙ Ｅ Ｓ")
+        self.browser.key("Enter")
+        self.wait(lambda s: s["ended"], 10, "the notice that the game has ended")
 
 
 if __name__ == "__main__":
