@@ -688,6 +688,14 @@ class BrowserTest(PageTest):
         folder = self.copy_page("trap")
         for ext in ("js", "wasm"):
             shutil.copyfile(os.path.join(TRAP, f"lumovar-web-trap.{ext}"), os.path.join(folder, f"lumovar-web.{ext}"))
+        # The game's generator is seeded from the clock, and a game between
+        # level-0 players can end before the trap's tick: one fixed seed
+        # whose game lasts.
+        worker = os.path.join(folder, "worker.js")
+        with open(worker) as f:
+            source = f.read()
+        with open(worker, "w") as f:
+            f.write("Date.now = () => 1767225600000;\n" + source)
         page = self.started(self.open(folder, isolation=False))
         self.assertEqual(page.state()["program"], "lumovar-web")
         self.start_game(page, 1, 1)
