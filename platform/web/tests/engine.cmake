@@ -13,13 +13,4 @@ endif()
 
 # A level-0 game runs 20-40 s; two loads, a restart of the browser and a
 # few placements, longer on a loaded machine.
-foreach(engine chromium firefox webkit)
-  lumovar_web_cases(${engine} engine_test.py EngineTest 300 LUMOVAR_ENGINE_WORK
-    LUMOVAR_ENGINE=${engine}
-    LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}
-    LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>)
-endforeach()
-# What an engine cannot do is skipped, with its reason, not passed.
-get_property(cases DIRECTORY PROPERTY TESTS)
-list(FILTER cases INCLUDE REGEX "^web\\.(chromium|firefox|webkit)\\.")
-set_tests_properties(${cases} PROPERTIES SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+lumovar_engine_cases(engine_test.py EngineTest 300)

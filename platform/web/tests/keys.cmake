@@ -12,13 +12,4 @@ endif()
 
 # A whole game against level 3 by keys, then again with the mouse in a new
 # browser: a minute or two, longer on a loaded machine.
-foreach(engine chromium firefox webkit)
-  lumovar_web_cases(${engine} keys_test.py KeysTest 600 LUMOVAR_ENGINE_WORK
-    LUMOVAR_ENGINE=${engine}
-    LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}
-    LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>)
-endforeach()
-# What an engine cannot do is skipped, with its reason, not passed.
-get_property(cases DIRECTORY PROPERTY TESTS)
-list(FILTER cases INCLUDE REGEX "^web\\.(chromium|firefox|webkit)\\.keys_")
-set_tests_properties(${cases} PROPERTIES SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
+lumovar_engine_cases(keys_test.py KeysTest 600)
