@@ -188,6 +188,17 @@ def open_browser(engine, work, window=(1024, 768)):
 
 # ---- Chromium: chromedriver and the DevTools protocol ----
 
+def selenium_new_tab(driver, url):
+    """Browser.new_tab under a Selenium driver."""
+    old = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    new = driver.current_window_handle
+    driver.switch_to.window(old)
+    driver.close()
+    driver.switch_to.window(new)
+    driver.get(url)
+
+
 class Chromium(Browser):
     engine = "chromium"
 
@@ -264,13 +275,7 @@ class Chromium(Browser):
         return list(self.messages)
 
     def new_tab(self, url):
-        old = self.driver.current_window_handle
-        self.driver.switch_to.new_window("tab")
-        new = self.driver.current_window_handle
-        self.driver.switch_to.window(old)
-        self.driver.close()
-        self.driver.switch_to.window(new)
-        self.driver.get(url)
+        selenium_new_tab(self.driver, url)
 
     def restart(self):
         self._drain()
@@ -657,13 +662,7 @@ class Xvfb:
         self.display = ":" + number.decode().strip()
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        pagetest.stop(self.process)
 
 
 # Where the page sees the mouse: the last move's viewport position.
@@ -800,13 +799,7 @@ class WebKit(Browser):
         return list(self.messages)
 
     def new_tab(self, url):
-        old = self.driver.current_window_handle
-        self.driver.switch_to.new_window("tab")
-        new = self.driver.current_window_handle
-        self.driver.switch_to.window(old)
-        self.driver.close()
-        self.driver.switch_to.window(new)
-        self.driver.get(url)
+        selenium_new_tab(self.driver, url)
         self.origin = None
 
     def restart(self):

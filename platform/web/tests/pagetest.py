@@ -158,6 +158,18 @@ def load_png(path):
 
 # ---- The server and the browser ----
 
+def stop(process):
+    """Ends process, killing it when it has not gone within 10 s; one that
+    has ended already is left as it is."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Server:
     """scripts/serve-web.py on a free port, serving folder; its request log
     goes to the file log, or to this process's standard error."""
@@ -187,13 +199,7 @@ class Server:
 
     def close(self):
         """Stops the server; again is harmless."""
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         self.process.stdout.close()
 
 
