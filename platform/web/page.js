@@ -103,6 +103,41 @@
   addEventListener('pagehide', () => remember(true));
   addEventListener('pageshow', (e) => { if (e.persisted) remember(false); });
 
+  // The picture shown when the page loads again by itself (isolate.js),
+  // kept for the tab as runs (first-picture.js): the next document shows it
+  // at once, before the program is there. It is the kept game's own
+  // picture, which the program shows again when it takes the game up; one
+  // left by a load long gone is not.
+  const PICTURE_KEY = 'lumovar-picture:' + new URL('.', location.href).pathname;
+  const PICTURE_MS = 10000;
+  let ended = false;
+  function keepPicture() {
+    try {
+      const runs = LumovarFirstPicture.encode(context.getImageData(0, 0, WIDTH, HEIGHT));
+      if (!runs) return;
+      let text = '';
+      for (let i = 0; i < runs.length; i += 0x8000) text += String.fromCharCode(...runs.subarray(i, i + 0x8000));
+      sessionStorage.setItem(PICTURE_KEY, JSON.stringify({slot: slot, at: Date.now(), runs: btoa(text)}));
+    } catch (e) {
+      // Too large for the tab's storage, or none: the program draws it.
+    }
+  }
+  try {
+    const kept = JSON.parse(sessionStorage.getItem(PICTURE_KEY) || 'null');
+    sessionStorage.removeItem(PICTURE_KEY);
+    if (kept && own && kept.slot === own && Math.abs(Date.now() - kept.at) < PICTURE_MS) {
+      const image = LumovarFirstPicture.decode(Uint8Array.from(atob(kept.runs), (c) => c.charCodeAt(0)));
+      if (image.width === WIDTH && image.height === HEIGHT) {
+        shown = true;
+        context.putImageData(image, 0, 0);
+        performance.mark('lumovar-first-picture');
+        canvas.dataset.early = 'kept';
+      }
+    }
+  } catch (e) {
+    // None, or not readable: the program's picture comes.
+  }
+
   // The games given up whose deletion the worker may not have written yet
   // ({slot, id}, see storage.js), for every tab and the next visit: the
   // next worker takes none of them up. Where localStorage refuses, the tab
@@ -173,6 +208,7 @@
   function receive(m) {
     switch (m.type) {
       case 'frame':
+        lastFrame = performance.now();
         context.putImageData(new ImageData(new Uint8ClampedArray(m.pixels), WIDTH, HEIGHT), 0, 0);
         if (++frames === 1 && !shown) performance.mark('lumovar-first-picture');
         shown = true;
@@ -203,6 +239,10 @@
         break;
       case 'gone':
         shelve(givenUp().filter((k) => !same(k, m)));
+        break;
+      case 'leavable':
+        if (answer) answer(m);
+        answer = null;
         break;
       case 'slot':
         slot = m.slot;
@@ -306,6 +346,7 @@
   }
 
   function end() {
+    ended = true;
     worker.terminate();  // the game has closed: its memory and threads go
     loupe.hide();
     focus.hide();
@@ -316,8 +357,55 @@
     notice.focus();
   }
 
+  // The page loads again into isolation (isolate.js) only where the next
+  // load shows the same game, and the player will not miss a press: the
+  // picture still for a while, the computer not thinking, no button held and
+  // nothing pressed or moved for a while, or the page not seen; and the game
+  // kept, or the setup untouched (the next load's own picture).
+  const QUIET_MS = 2000;
+  const STILL_MS = 1000;
+  let lastInput = -Infinity;
+  let lastFrame = -Infinity;
+  let held = false;
+  let answer = null;
+  let firstImage = null;
+  firstPicture.then((image) => { firstImage = image; }, () => {});
+  function untouched() {
+    if (!firstImage) return false;
+    const now = new Uint32Array(context.getImageData(0, 0, WIDTH, HEIGHT).data.buffer);
+    const first = new Uint32Array(firstImage.data.buffer);
+    return now.length === first.length && now.every((word, i) => word === first[i]);
+  }
+  async function quiet() {
+    const asked = performance.now();
+    const calm = () => ready && slot !== 0 && !held && !stopped && !ended &&
+        (document.visibilityState === 'hidden' ||
+         (performance.now() - lastInput >= QUIET_MS && performance.now() - lastFrame >= STILL_MS &&
+          ['', 'default'].includes(canvas.style.cursor)));
+    if (!calm() || answer) return false;
+    // A worker that is gone, or busy for long, answers nothing.
+    const m = await new Promise((resolve) => {
+      answer = resolve;
+      worker.postMessage({type: 'leavable'});
+      setTimeout(() => {
+        if (answer === resolve) answer = null;
+        resolve({});
+      }, QUIET_MS);
+    });
+    return calm() && lastInput < asked && lastFrame < asked && (m.kept || (m.still && untouched()));
+  }
+  if (modern) {
+    LumovarIsolate.watch(quiet, () => {
+      remember(true);
+      keepPicture();
+    });
+  }
+
   const send = (type, fields) => {
     if (stopped) return;
+    lastInput = performance.now();
+    if (type === 'down') held = true;
+    else if (type === 'up') held = false;
     const event = Object.assign({type: type}, fields);
     if (!ready) early.push(event);
     worker.postMessage(event);

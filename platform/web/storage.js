@@ -430,6 +430,11 @@ self.lumovarStorage = (() => {
       pump();
     },
 
+    // Whether this tab's game is kept: a begun game, not given up.
+    holds() {
+      return !!db && !!id;
+    },
+
     // The game met an error: it is not taken up again.
     drop() {
       if (!db) return;

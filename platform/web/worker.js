@@ -137,6 +137,18 @@ function schedule() {
   if (ms >= 0) timer = setTimeout(tick, ms);
 }
 
+// For a page that would load again (isolate.js): once what the game showed
+// is written, whether the game is kept, so that the next load takes it up
+// as it is, and whether its timer is off, so that nothing happens until
+// the player acts.
+function leavable() {
+  settled().then(() => postMessage({
+    type: 'leavable',
+    kept: !!storage && storage.holds() && !broken && !ended,
+    still: !!game && !broken && !ended && game._lumovar_ms_to_tick() < 0,
+  }));
+}
+
 function tick() {
   timer = 0;
   run(() => {
@@ -310,7 +322,9 @@ async function start(threads, own, compat, given) {
 
 self.onmessage = (message) => {
   const event = message.data;
-  if (event.type === 'start') {
+  if (event.type === 'leavable') {
+    leavable();
+  } else if (event.type === 'start') {
     start(event.threads && !event.compat, event.slot, event.compat, event.givenUp);
   } else if (event.type === 'stop') {
     // The page met an error of the game's (a thread of its engine, say).

@@ -83,6 +83,9 @@ return {
   serviceWorker: document.body.dataset.serviceWorker || null,
   controlled: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
   loupe: !!loupe && !loupe.hidden,
+  isolation: document.body.dataset.isolation || null,
+  early: canvas ? canvas.dataset.early || null : null,
+  navigation: (performance.getEntriesByType('navigation')[0] || {}).type || null,
 };
 """
 
@@ -101,6 +104,14 @@ for (const shelf of [localStorage, sessionStorage]) {
   }
 }
 return notes;
+"""
+
+# When the page last saw the pointer, in ms since the epoch.
+LAST_EVENT = """
+window.lumovarLastEvent = 0;
+for (const type of ['pointermove', 'pointerdown', 'pointerup'])
+  addEventListener(type, () => { window.lumovarLastEvent = performance.timeOrigin + performance.now(); }, true);
+return true;
 """
 
 CANVAS_RECT = """
@@ -422,6 +433,44 @@ class EngineTest(EnginePage):
             self.assertIn("SharedArrayBuffer", state["noThreads"] or "")
             self.assertEqual(len(said), 1, f"not said once: {said}")
             self.assertIn("SharedArrayBuffer", said[0])
+
+    def test_threads_from_the_first_game(self):
+        # A host without the isolation headers: the first load plays on one
+        # thread. Once the service worker is there, the page loads again by
+        # itself while the game waits for the player, now isolated, and the
+        # game goes on from the same picture, shown before the program.
+        self.open(isolation=False)
+        first = self.started()
+        self.assertFalse(first["isolated"])
+        self.assertEqual(first["program"], "lumovar-web")
+        # A human game under way (a setup that was changed is not kept: the
+        # page waits for the game).
+        self.browser.script(LAST_EVENT)
+        self.start_people()
+        self.place(1)
+        pressed = self.browser.script("return window.lumovarLastEvent")
+        before = self.shot()
+        state = self.wait(lambda s: s["isolation"] in ("reloaded", "refused") and s["frames"], 40,
+                          "the load into isolation")
+        waited = (self.browser.script("return performance.timeOrigin") - pressed) / 1000
+        self.note(f"{ENGINE}: loaded again {waited:.1f} s after the last press: {state}")
+        self.assertGreaterEqual(waited, 2, "the page loaded again while the player was acting")
+        self.assertEqual(state["early"], "kept", "the kept picture was not shown before the program")
+        self.assertEqual(state["isolation"], "reloaded", f"the load was not isolated: {state}")
+        self.assertTrue(state["isolated"])
+        self.wait_picture(before, timeout=10, what="the same game after the load")
+        if state["sharedMemory"]:
+            self.assertEqual(state["program"], "lumovar-web-threads")
+            self.assertGreater(int(state["threads"]), 1)
+        else:
+            self.assertEqual((state["program"], state["threads"]), ("lumovar-web", "1"))
+            self.assertIn("SharedArrayBuffer", state["noThreads"] or "")
+        # The game plays on; no second load.
+        self.browser.script("window.lumovarSameDocument = true; return true")
+        self.place(2)
+        time.sleep(3)
+        self.assertTrue(self.browser.script("return window.lumovarSameDocument === true"),
+                        "the page loaded again a second time")
 
     def test_threads_that_never_start(self):
         # The threaded program's main waits for its threads: when they never
