@@ -6,8 +6,9 @@ and without the isolation headers), the bench's searches in a worker
 of an isolated page (lumovar-cli bench, as the game's engine runs there), and
 the computer's level-10 move times in a whole game (both players level 5 with
 the strength bonus), with the isolation headers, without them on a first
-load, and without them once the service worker controls the page. Prints
-figures; asserts nothing."""
+load, without them once the service worker controls the page, and without
+them on a first load whose setup is left alone until the page has loaded
+again into isolation. Prints figures; asserts nothing."""
 import argparse
 import gzip
 import os
@@ -155,6 +156,35 @@ def report_page_bench(status, isolated, cores, lines):
           f"{max(level10, default=0):.1f} ms, {sum(t > 250 for t in level10)} over 250 ms; " + "; ".join(summary))
 
 
+# The game's figures so far, read at once: a finished game is kept, and the
+# page, where it is not isolated yet, may load again soon after (isolate.js).
+GAME = """
+if (!('longest' in window)) return null;
+return {moves: performance.getEntriesByName('lumovar-computer-move').map(m => m.detail), longest: longest,
+        facts: [self.crossOriginIsolated, document.body.dataset.engineThreads],
+        cursor: document.getElementById('lumovar').style.cursor};
+"""
+
+
+def watch_game(script, limit):
+    """Waits for the started game's end (no move for 3 s, the arrow back):
+    its move times, the longest task and the isolation."""
+    last, quiet, end = None, time.monotonic(), time.monotonic() + limit
+    while time.monotonic() < end:
+        now = script(GAME)
+        if now is None:
+            break  # loaded again: the game before is over
+        if not last or len(now["moves"]) != len(last["moves"]):
+            quiet = time.monotonic()
+        last = now
+        if now["moves"] and time.monotonic() - quiet > 3 and now["cursor"] == "default":
+            break
+        time.sleep(0.1)
+    if not last:
+        return [], None, [None, None]
+    return last["moves"], last["longest"], last["facts"]
+
+
 def level10_game(driver, limit):
     """Plays one game of level 10 against level 10; the move times and the
     longest task of the page's own thread."""
@@ -170,19 +200,7 @@ def level10_game(driver, limit):
         cdp_click(driver, *at(kind_button(player, 6)))
     cdp_click(driver, *at(STRIP_POINT))
     cdp_click(driver, *at(TOP))
-    count = "return performance.getEntriesByName('lumovar-computer-move').length"
-    seen, quiet, end = 0, time.monotonic(), time.monotonic() + limit
-    while time.monotonic() < end:
-        n = driver.execute_script(count)
-        if n != seen:
-            seen, quiet = n, time.monotonic()
-        elif n and time.monotonic() - quiet > 3 and \
-                driver.execute_script("return document.getElementById('lumovar').style.cursor") == "default":
-            break
-        time.sleep(0.1)
-    moves = driver.execute_script("return performance.getEntriesByName('lumovar-computer-move').map(m => m.detail)")
-    return moves, driver.execute_script("return longest"), driver.execute_script(
-        "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
+    return watch_game(driver.execute_script, limit)
 
 
 # The page keeps a finished game until it is left: the next load's game
@@ -196,6 +214,22 @@ return new Promise((done) => {
   setTimeout(() => done('no answer in 10 s'), 10000);
 });
 """
+
+
+# The page's own reload into isolation (isolate.js): its state, and when the
+# new load began, in ms since the first one's start.
+ISOLATION = """
+return [document.body.dataset.isolation || null, performance.timeOrigin];
+"""
+
+
+def reloaded(script, limit=30):
+    """Waits, touching nothing, for a first load on a host without the
+    headers to load again into isolation: the seconds from the first load's
+    start to the second's, or None when it did not within limit."""
+    begun = script(ISOLATION)[1]
+    value, held = poll(lambda: script(ISOLATION), lambda v: v[0] in ("reloaded", "refused"), limit, 0.1)
+    return (value[1] - begun) / 1000 if held else None
 
 
 def level10_game_in(browser, limit):
@@ -221,19 +255,7 @@ def level10_game_in(browser, limit):
         click(kind_button(player, 6))
     click(STRIP_POINT)
     click(TOP)
-    count = "return performance.getEntriesByName('lumovar-computer-move').length"
-    seen, quiet, end = 0, time.monotonic(), time.monotonic() + limit
-    while time.monotonic() < end:
-        n = browser.script(count)
-        if n != seen:
-            seen, quiet = n, time.monotonic()
-        elif n and time.monotonic() - quiet > 3 and \
-                browser.script("return document.getElementById('lumovar').style.cursor") == "default":
-            break
-        time.sleep(0.1)
-    moves = browser.script("return performance.getEntriesByName('lumovar-computer-move').map(m => m.detail)")
-    return moves, browser.script("return longest"), browser.script(
-        "return [self.crossOriginIsolated, document.body.dataset.engineThreads]")
+    return watch_game(browser.script, limit)
 
 
 def engine_games(engine, page, limit):
@@ -254,6 +276,23 @@ def engine_games(engine, page, limit):
             finally:
                 engines.cleanup(browser)
                 server.close()
+        # A first visit whose player looks at the setup first: the page loads
+        # again into isolation by itself, and the first game has its threads.
+        server = Server(page, "--quiet", "--no-isolation")
+        browser = engines.open_browser(engine, work)
+        try:
+            browser.get(server.url)
+            report_reload(f"{engine}, without the headers", reloaded(browser.script))
+            report(f"{engine}, without the headers, first load, its game after the page's reload",
+                   *level10_game_in(browser, limit))
+        finally:
+            engines.cleanup(browser)
+            server.close()
+
+
+def report_reload(label, seconds):
+    print(f"{label}, first load, setup left alone: loaded again into isolation " +
+          (f"{seconds:.1f} s after the first load began" if seconds is not None else "not within 30 s"))
 
 
 def report(label, moves, longest, facts):
@@ -339,6 +378,17 @@ def main():
                                         "r.onblocked = ok; })))).then(done, done);")
             driver.get(server.url)
             report("without the headers, under the service worker", *level10_game(driver, args.game_seconds))
+        finally:
+            driver.quit()
+            server.close()
+    with tempfile.TemporaryDirectory() as profile:
+        server = Server(args.page, "--quiet", "--no-isolation")
+        driver = browser(profile)
+        try:
+            driver.get(server.url)
+            report_reload("without the headers", reloaded(driver.execute_script))
+            report("without the headers, first load, its game after the page's reload",
+                   *level10_game(driver, args.game_seconds))
         finally:
             driver.quit()
             server.close()
