@@ -51,7 +51,7 @@ cmake --build build-web/compat -j"$jobs" --target lumovar-web
 page=build-web/lumovar-web
 rm -rf "$page"
 mkdir -p "$page"
-cp platform/web/index.html platform/web/{check,syntax,page,fit,loupe,touch,speech,keys,focus,first-picture,isolate,offline,storage,worker}.js \
+cp platform/web/index.html platform/web/{check,syntax,page,fit,loupe,touch,speech,keys,focus,first-picture,kept-picture,isolate,offline,storage,worker}.js \
   platform/web/manifest.webmanifest "$page/"
 cp build-web/single/game/lumovar-web.{js,wasm} "$page/"
 cp build-web/threads/game/lumovar-web-threads.{js,wasm,worker.js} "$page/"

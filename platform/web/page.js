@@ -103,39 +103,51 @@
   addEventListener('pagehide', () => remember(true));
   addEventListener('pageshow', (e) => { if (e.persisted) remember(false); });
 
-  // The picture shown when the page loads again by itself (isolate.js),
-  // kept for the tab as runs (first-picture.js): the next document shows it
-  // at once, before the program is there. It is the kept game's own
-  // picture, which the program shows again when it takes the game up; one
-  // left by a load long gone is not.
-  const PICTURE_KEY = 'lumovar-picture:' + new URL('.', location.href).pathname;
-  const PICTURE_MS = 10000;
+  // The kept game's picture before the program is there (kept-picture.js).
+  // Each slot's last picture stays for the next visit, named by the kept
+  // state it shows (storage.js's id and seq), kept whenever the page may
+  // go: it is shown only when the worker is about to take up that very
+  // state. The picture of a reload into isolation (isolate.js) is the
+  // tab's, shown at once: that reload comes only once the game is kept.
+  const PICTURES_KEY = 'lumovar-picture:' + new URL('.', location.href).pathname + '#';
+  const RELOAD_KEY = 'lumovar-reload-picture:' + new URL('.', location.href).pathname;
+  const RELOAD_MS = 10000;
   let ended = false;
+  let showing = null;  // the kept state of the picture on the canvas
+  function showKept(image) {
+    if (shown || stopped || !image || image.width !== WIDTH || image.height !== HEIGHT) return;
+    shown = true;
+    context.putImageData(image, 0, 0);
+    performance.mark('lumovar-first-picture');
+    canvas.dataset.early = 'kept';
+    loupe.refresh();
+  }
   function keepPicture() {
+    if (!slot || !showing || !frames || stopped || ended) return;
     try {
-      const runs = LumovarFirstPicture.encode(context.getImageData(0, 0, WIDTH, HEIGHT));
-      if (!runs) return;
-      let text = '';
-      for (let i = 0; i < runs.length; i += 0x8000) text += String.fromCharCode(...runs.subarray(i, i + 0x8000));
-      sessionStorage.setItem(PICTURE_KEY, JSON.stringify({slot: slot, at: Date.now(), runs: btoa(text)}));
+      LumovarKeptPicture.keep(localStorage, PICTURES_KEY + slot, context.getImageData(0, 0, WIDTH, HEIGHT), showing);
     } catch (e) {
-      // Too large for the tab's storage, or none: the program draws it.
+      // No localStorage: the program draws it.
+    }
+  }
+  addEventListener('pagehide', keepPicture);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') keepPicture();
+  });
+  function keepReloadPicture() {
+    try {
+      LumovarKeptPicture.keep(sessionStorage, RELOAD_KEY, context.getImageData(0, 0, WIDTH, HEIGHT),
+                              {slot: slot, at: Date.now()});
+    } catch (e) {
+      // As above.
     }
   }
   try {
-    const kept = JSON.parse(sessionStorage.getItem(PICTURE_KEY) || 'null');
-    sessionStorage.removeItem(PICTURE_KEY);
-    if (kept && own && kept.slot === own && Math.abs(Date.now() - kept.at) < PICTURE_MS) {
-      const image = LumovarFirstPicture.decode(Uint8Array.from(atob(kept.runs), (c) => c.charCodeAt(0)));
-      if (image.width === WIDTH && image.height === HEIGHT) {
-        shown = true;
-        context.putImageData(image, 0, 0);
-        performance.mark('lumovar-first-picture');
-        canvas.dataset.early = 'kept';
-      }
-    }
+    showKept(LumovarKeptPicture.read(sessionStorage, RELOAD_KEY,
+                                     (t) => own && t.slot === own && Math.abs(Date.now() - t.at) < RELOAD_MS));
+    sessionStorage.removeItem(RELOAD_KEY);
   } catch (e) {
-    // None, or not readable: the program's picture comes.
+    // No storage for the tab.
   }
 
   // The games given up whose deletion the worker may not have written yet
@@ -210,6 +222,7 @@
       case 'frame':
         lastFrame = performance.now();
         context.putImageData(new ImageData(new Uint8ClampedArray(m.pixels), WIDTH, HEIGHT), 0, 0);
+        showing = m.kept;
         if (++frames === 1 && !shown) performance.mark('lumovar-first-picture');
         shown = true;
         canvas.dataset.frames = frames;
@@ -226,6 +239,14 @@
         break;
       case 'fresh':
         firstPicture.then(showFirst, () => {});
+        break;
+      case 'kept':
+        try {
+          showKept(LumovarKeptPicture.read(localStorage, PICTURES_KEY + m.slot,
+                                           (t) => t.id === m.id && t.seq === m.seq));
+        } catch (e) {
+          // No localStorage.
+        }
         break;
       case 'words':
         LumovarKeys.say(m.text);
@@ -397,7 +418,7 @@
   if (modern) {
     LumovarIsolate.watch(quiet, () => {
       remember(true);
-      keepPicture();
+      keepReloadPicture();
     });
   }
 

@@ -14,7 +14,9 @@
 // transaction. A kept game this program cannot read stays where it is, for
 // a page of the build that kept it.
 //
-// Each game is kept under an id of its own. A game given up (its end, an
+// Each game is kept under an id of its own, and each state of it under a
+// number one more than the one before (seq), which names the picture of
+// that state for the page (page.js). A game given up (its end, an
 // error) is told to the page at once, by slot and id, before its deletion
 // is written: a reload may end this worker while a save still holds the
 // deletion back. The page hands what it was told to the next load's worker,
@@ -55,6 +57,7 @@ self.lumovarStorage = (() => {
   let blocked = false;  // the database waited for another tab to close it
   let settling = [];    // called once nothing is written or waiting
   let id = null;        // the id of the game this tab keeps, null before its first write
+  let seq = 0;          // the number of the state last handed over
   let givenUp = [];     // {slot, id} of games given up, as the page was told
   let gone = [];        // those of this slot: told as gone by the next write into it
   let toPage = () => {};  // tells the page {type: 'given-up' or 'gone', slot, id}
@@ -91,10 +94,12 @@ self.lumovarStorage = (() => {
     });
   }
 
-  // A slot's stored value as a kept game: {slot, id, savedAt, bytes, said}.
-  // One kept without an id goes by when it was kept.
+  // A slot's stored value as a kept game: {slot, id, seq, savedAt, bytes,
+  // said}. One kept without an id goes by when it was kept; one without a
+  // number has 0.
   function record(slot, value) {
     return {slot: slot, id: value && (typeof value.id === 'string' ? value.id : `kept-${value.savedAt}`),
+            seq: value && Number.isSafeInteger(value.seq) ? value.seq : 0,
             savedAt: value && value.savedAt, bytes: value && value.bytes, said: value && value.said};
   }
 
@@ -311,7 +316,7 @@ self.lumovarStorage = (() => {
     try {
       const tx = db.transaction(STORE, 'readwrite');
       const store = tx.objectStore(STORE);
-      if (kept) store.put({id: kept.id, savedAt: Date.now(), bytes: kept.bytes, said: kept.said}, slot);
+      if (kept) store.put({id: kept.id, seq: kept.seq, savedAt: Date.now(), bytes: kept.bytes, said: kept.said}, slot);
       else store.delete(slot);
       tx.oncomplete = () => finish(true);
       tx.onabort = () => {
@@ -333,6 +338,7 @@ self.lumovarStorage = (() => {
       toPage({type: 'given-up', slot: slot, id: id});
     }
     id = null;
+    seq = 0;
     next = null;
     pump();
   }
@@ -390,6 +396,33 @@ self.lumovarStorage = (() => {
       }
     },
 
+    // Before a slot is claimed, without a lock: the game that claiming it
+    // would most likely take up (this tab's own, or the most recent one that
+    // no tab plays, none of those given up), as {slot, id, seq}; null for
+    // none, or where it cannot tell. Another tab may yet take that one first.
+    async peek(own, given) {
+      try {
+        if (typeof indexedDB === 'undefined' || await this.nothingKept()) return null;
+        const base = await openDatabase();
+        const out = (g) => Array.isArray(given) && given.some((m) => m && m.slot === g.slot && m.id === g.id);
+        const kept = (await games(base)).filter((g) => !out(g));
+        base.close();
+        const held = navigator.locks && navigator.locks.query
+            ? (await navigator.locks.query()).held.map((l) => l.name) : [];
+        const g = own ? kept.find((k) => k.slot === own)
+                      : kept.find((k) => !held.includes(`${NAME}#${k.slot}`));
+        return g ? {slot: g.slot, id: g.id, seq: g.seq} : null;
+      } catch (e) {
+        return null;
+      }
+    },
+
+    // The game this tab keeps and the number of the state last handed over
+    // ({id, seq}), or null while it keeps none.
+    current() {
+      return db && id ? {id: id, seq: seq} : null;
+    },
+
     // The slot this tab plays in, 0 for none.
     slot() {
       return db ? slot : 0;
@@ -404,6 +437,7 @@ self.lumovarStorage = (() => {
       const why = restore(game, kept);
       if (why === null) {
         id = kept.id;
+        seq = kept.seq;
         return;
       }
       console.warn(`Lumovar: the kept game could not be taken up (${why}); it stays kept, and a new game starts.`);
@@ -426,7 +460,8 @@ self.lumovarStorage = (() => {
         return;
       }
       if (!id) id = newId();
-      next = {id: id, bytes: game.HEAPU8.slice(game._lumovar_kept(), game._lumovar_kept() + n), said: said};
+      next = {id: id, seq: ++seq, bytes: game.HEAPU8.slice(game._lumovar_kept(), game._lumovar_kept() + n),
+              said: said};
       pump();
     },
 

@@ -113,7 +113,8 @@ function flush() {
     // A copy of the picture that the page may keep: the program's memory
     // may be shared with its threads, which a page's picture cannot be.
     const pixels = game.HEAPU8.slice(frame, frame + WIDTH * HEIGHT * 4);
-    postMessage({type: 'frame', pixels: pixels.buffer}, [pixels.buffer]);
+    // With the kept state it shows, which names the picture (page.js).
+    postMessage({type: 'frame', pixels: pixels.buffer, kept: storage && storage.current()}, [pixels.buffer]);
   }
   const c = game._lumovar_cursor();
   if (c !== cursor) {
@@ -220,6 +221,7 @@ function claim(own, given) {
   claimed = true;
   Promise.resolve(storage && storage.open(own, given, (m) => postMessage(m))).then((kept) => {
     if (!kept) postMessage({type: 'fresh'});
+    else postMessage({type: 'kept', slot: kept.slot, id: kept.id, seq: kept.seq});
   });
 }
 
@@ -227,9 +229,15 @@ async function start(threads, own, compat, given) {
   // Early, while the program loads; the threaded program's worker claims
   // its slot only once it runs, as the page may end it before. Without a
   // kept game to take up, the page may show the game's first picture
-  // meanwhile.
+  // meanwhile; with one, that game's picture, where the page has it.
   if (!threads) claim(own, given);
-  else if (storage) storage.nothingKept().then((none) => none && postMessage({type: 'fresh'}));
+  else if (storage) {
+    storage.nothingKept().then(async (none) => {
+      const kept = none ? null : await storage.peek(own, given);
+      if (none) postMessage({type: 'fresh'});
+      else if (kept) postMessage(Object.assign({type: 'kept'}, kept));
+    });
+  }
   const program = compat ? 'lumovar-web-compat' : threads ? 'lumovar-web-threads' : 'lumovar-web';
   // Until the threaded program runs, any failure of its start (a file, its
   // fixed shared memory refused, its threads' workers) falls back to one

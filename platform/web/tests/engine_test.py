@@ -106,6 +106,17 @@ for (const shelf of [localStorage, sessionStorage]) {
 return notes;
 """
 
+# For each picture the page keeps of a slot's game, how many of its pixels
+# differ from the canvas's.
+KEPT_PICTURES = """
+const now = new Uint32Array(document.getElementById('lumovar').getContext('2d')
+    .getImageData(0, 0, 768, 512).data.buffer);
+return Object.keys(localStorage).filter((k) => k.startsWith('lumovar-picture:')).map((k) => {
+  const kept = LumovarKeptPicture.read(localStorage, k, () => true);
+  return kept ? new Uint32Array(kept.data.buffer).filter((w, i) => w !== now[i]).length : -1;
+});
+"""
+
 # When the page last saw the pointer, in ms since the epoch.
 LAST_EVENT = """
 window.lumovarLastEvent = 0;
@@ -555,13 +566,18 @@ class EngineTest(EnginePage):
         return server
 
     def test_kept_across_reload_and_closed_tab(self):
+        # Each time the kept game's picture, which the page kept as it went,
+        # shows before the program is there, the same as the program's.
         server = self.play_three()
         for what, way in (("a reload", self.browser.reload),
                           ("a closed tab", lambda: self.browser.new_tab(server.url))):
             with self.subTest(after=what):
                 way()
-                self.started()
+                state = self.started()
                 self.wait_picture(self.reference("human-3"), timeout=10, what=f"the kept game after {what}")
+                self.assertEqual(state["early"], "kept", f"no kept picture before the program after {what}")
+                self.assertIn(0, self.browser.script(KEPT_PICTURES),
+                              "no kept picture is the program's picture of the game")
         # It plays on.
         self.place(4)
 
