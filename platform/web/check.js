@@ -69,8 +69,7 @@
 
   function start() {
     var scripts = ['fit.js', 'loupe.js', 'touch.js', 'speech.js', 'keys.js', 'focus.js', 'storage.js',
-                   'first-picture.js', 'kept-picture.js', 'isolate.js',
-                   'page.js'];
+                   'first-picture.js', 'kept-picture.js', 'page.js'];
     for (var j = 0; j < scripts.length; ++j) {
       var script = document.createElement('script');
       script.src = scripts[j];

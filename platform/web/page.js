@@ -364,6 +364,17 @@
     const script = document.createElement('script');
     script.src = 'offline.js';
     document.head.append(script);
+    // The reload into isolation needs the service worker, which comes only
+    // now: its script is none of the first load's.
+    if (modern) {
+      const isolate = document.createElement('script');
+      isolate.src = 'isolate.js';
+      isolate.onload = () => LumovarIsolate.watch(quiet, () => {
+        remember(true);
+        keepReloadPicture();
+      });
+      document.head.append(isolate);
+    }
   }
 
   function end() {
@@ -414,12 +425,6 @@
       }, QUIET_MS);
     });
     return calm() && lastInput < asked && lastFrame < asked && (m.kept || (m.still && untouched()));
-  }
-  if (modern) {
-    LumovarIsolate.watch(quiet, () => {
-      remember(true);
-      keepReloadPicture();
-    });
   }
 
   const send = (type, fields) => {
