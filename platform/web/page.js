@@ -398,7 +398,7 @@
   const STILL_MS = 1000;
   let lastInput = -Infinity;
   let lastFrame = -Infinity;
-  let held = false;
+  const held = new Set();  // the buttons the game holds down
   let answer = null;
   let firstImage = null;
   firstPicture.then((image) => { firstImage = image; }, () => {});
@@ -410,7 +410,7 @@
   }
   async function quiet() {
     const asked = performance.now();
-    const calm = () => ready && slot !== 0 && !held && !stopped && !ended &&
+    const calm = () => ready && slot !== 0 && !held.size && !stopped && !ended &&
         (document.visibilityState === 'hidden' ||
          (performance.now() - lastInput >= QUIET_MS && performance.now() - lastFrame >= STILL_MS &&
           ['', 'default'].includes(canvas.style.cursor)));
@@ -430,8 +430,8 @@
   const send = (type, fields) => {
     if (stopped) return;
     lastInput = performance.now();
-    if (type === 'down') held = true;
-    else if (type === 'up') held = false;
+    if (type === 'down') held.add(fields.button);
+    else if (type === 'up') held.delete(fields.button);
     const event = Object.assign({type: type}, fields);
     if (!ready) early.push(event);
     worker.postMessage(event);
