@@ -109,10 +109,21 @@ inline Word OneAt(int n) {
 inline std::uint64_t BitsFrom(Word w, int n) {
   return n < 64 ? (Low(w) >> n) | (High(w) << 1 << (63 - n)) : High(w) >> (n & 63);
 }
-inline Word Below(int n) {
-  const std::uint64_t part = (std::uint64_t{1} << (n & 63)) - 1;
-  return n < 64 ? Word{part} : (Word{part} << 64) | ~std::uint64_t{0};
+// Below is read from a table: the runs' masks take two of it for each
+// direction that turns, and the halves worked out and picked cost more.
+struct BelowTable {
+  Word below[kLatticeBits];
+};
+constexpr BelowTable MakeBelowTable() {
+  BelowTable t{};
+  for (int n = 0; n < kLatticeBits; ++n) {
+    const std::uint64_t part = (std::uint64_t{1} << (n & 63)) - 1;
+    t.below[n] = n < 64 ? Word{part} : (Word{part} << 64) | ~std::uint64_t{0};
+  }
+  return t;
 }
+inline constexpr BelowTable kBelow = MakeBelowTable();
+inline Word Below(int n) { return kBelow.below[n]; }
 #else
 inline Word Bit(Word w, int n) { return (w >> n) & 1; }
 inline Word OneAt(int n) { return Word{1} << n; }
