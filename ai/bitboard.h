@@ -702,6 +702,11 @@ __attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
 
 }  // namespace detail
 
+// Inlined on WebAssembly, where the call and the result handed back
+// through memory cost about 1 % of a search.
+#if defined(__wasm__)
+__attribute__((always_inline))
+#endif
 inline Turned FlipsCounted(Cell cell, const CellSet& own, const CellSet& opp) {
   return detail::Turn<true, true>(cell, own, opp);
 }
