@@ -229,19 +229,22 @@ std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
   const CellSet& first = p.panels[0];
   const CellSet& second = p.panels[1];
 #if defined(__wasm_simd128__)
-  // The four leading folds as two pairs of lanes: the first side's words
-  // in lane 0, the second side's in lane 1, so that the two pairs xor-ed
-  // give both sides' mixes at once.
+  // The four leading folds as two pairs of lanes, each word read whole: the
+  // first side's in lane 0, the second side's in lane 1, so that the two
+  // pairs xor-ed give both sides' mixes at once.
   using bits::KeyLanes;
+  const auto lanes = [](const bits::Word& w) {
+    return KeyLanes{bits::Low(w), bits::High(w)};
+  };
   const KeyLanes folded =
-      bits::FoldProducts(KeyLanes{bits::Low(first.part[0]) ^ 0x243F6A8885A308D3ULL,
-                                  bits::Low(second.part[0]) ^ 0x452821E638D01377ULL},
-                         KeyLanes{bits::High(first.part[0]) ^ 0x13198A2E03707344ULL,
-                                  bits::High(second.part[0]) ^ 0xBE5466CF34E90C6CULL}) ^
-      bits::FoldProducts(KeyLanes{bits::Low(first.part[1]) ^ 0xA4093822299F31D0ULL,
-                                  bits::Low(second.part[1]) ^ 0xC0AC29B7C97C50DDULL},
-                         KeyLanes{bits::High(first.part[1]) ^ 0x082EFA98EC4E6C89ULL,
-                                  bits::High(second.part[1]) ^ 0x3F84D5B5B5470917ULL});
+      bits::FoldHalves(lanes(first.part[0]) ^
+                           KeyLanes{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL},
+                       lanes(second.part[0]) ^
+                           KeyLanes{0x452821E638D01377ULL, 0xBE5466CF34E90C6CULL}) ^
+      bits::FoldHalves(lanes(first.part[1]) ^
+                           KeyLanes{0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL},
+                       lanes(second.part[1]) ^
+                           KeyLanes{0xC0AC29B7C97C50DDULL, 0x3F84D5B5B5470917ULL});
   const std::uint64_t a = folded[0];
   const std::uint64_t b = folded[1];
 #else

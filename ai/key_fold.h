@@ -29,27 +29,31 @@ inline std::uint64_t FoldProduct(std::uint64_t a, std::uint64_t b) {
 
 typedef std::uint64_t KeyLanes __attribute__((vector_size(16)));
 
-// FoldProduct of two pairs at once, lane by lane, from the four 32 x 32-bit
-// products of each pair. WebAssembly's SIMD forms two such products with one
-// instruction (its 64-bit lane product is several on the processor); other
-// builds take them from the masked halves, which is the same arithmetic.
-inline KeyLanes FoldProducts(KeyLanes a, KeyLanes b) {
+// FoldProduct of each of two words' halves, low by high, at once: lane k of
+// the result folds lanes 0 and 1 of w (k = 0) or of v (k = 1). The
+// products come from the 32-bit halves, four to a pair. WebAssembly's SIMD
+// forms two such products with one instruction (its 64-bit lane product is
+// several on the processor); other builds take them from the masked
+// halves, which is the same arithmetic.
+inline KeyLanes FoldHalves(KeyLanes w, KeyLanes v) {
   constexpr std::uint64_t kLow = 0xFFFFFFFFu;
   KeyLanes low, high, cross0, cross1;  // a0 b0, a1 b1, a0 b1, a1 b0 by lane
 #if defined(__wasm_simd128__)
-  // The halves of both lanes regrouped, low halves first: a 32-bit lane
-  // product then pairs like halves, and with b's halves swapped, crossed
-  // ones.
-  const v128_t x = wasm_i32x4_shuffle(reinterpret_cast<v128_t>(a),
-                                      reinterpret_cast<v128_t>(a), 0, 2, 1, 3);
-  const v128_t y = wasm_i32x4_shuffle(reinterpret_cast<v128_t>(b),
-                                      reinterpret_cast<v128_t>(b), 0, 2, 1, 3);
+  // The words' 32-bit pieces regrouped so that a 32-bit lane product pairs
+  // like halves of both, and with the high halves' pieces swapped, crossed
+  // ones: a's pieces (w's low half, then v's) and b's (their high halves).
+  const v128_t x = wasm_i32x4_shuffle(reinterpret_cast<v128_t>(w),
+                                      reinterpret_cast<v128_t>(v), 0, 4, 1, 5);
+  const v128_t y = wasm_i32x4_shuffle(reinterpret_cast<v128_t>(w),
+                                      reinterpret_cast<v128_t>(v), 2, 6, 3, 7);
   const v128_t crossed = wasm_i32x4_shuffle(y, y, 2, 3, 0, 1);
   low = reinterpret_cast<KeyLanes>(wasm_u64x2_extmul_low_u32x4(x, y));
   high = reinterpret_cast<KeyLanes>(wasm_u64x2_extmul_high_u32x4(x, y));
   cross0 = reinterpret_cast<KeyLanes>(wasm_u64x2_extmul_low_u32x4(x, crossed));
   cross1 = reinterpret_cast<KeyLanes>(wasm_u64x2_extmul_high_u32x4(x, crossed));
 #else
+  const KeyLanes a{w[0], v[0]};
+  const KeyLanes b{w[1], v[1]};
   low = (a & kLow) * (b & kLow);
   high = (a >> 32) * (b >> 32);
   cross0 = (a & kLow) * (b >> 32);

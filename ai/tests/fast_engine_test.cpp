@@ -87,7 +87,7 @@ TEST(KeyFold, LanesFoldLikeTheWideProduct) {
       const std::uint64_t a = words[i], b = words[j];
       const std::uint64_t c = words[(i * 7 + j) % words.size()];
       const std::uint64_t d = words[(j * 5 + i + 1) % words.size()];
-      const bits::KeyLanes folded = bits::FoldProducts(bits::KeyLanes{a, c}, bits::KeyLanes{b, d});
+      const bits::KeyLanes folded = bits::FoldHalves(bits::KeyLanes{a, b}, bits::KeyLanes{c, d});
       ASSERT_EQ(folded[0], wide(a, b)) << a << " " << b;
       ASSERT_EQ(folded[1], wide(c, d)) << c << " " << d;
     }
