@@ -204,6 +204,21 @@ inline CellSet Without(const CellSet& a, const CellSet& b) {
   return {{a.part[0] & ~b.part[0], a.part[1] & ~b.part[1]}};
 }
 
+// s with the on-board cell added. On WebAssembly the cell's lattice picks
+// each word's new bit rather than the word: a set indexed by lattice lived
+// in memory, and reading its words back waited for the vector stores that
+// had filled it.
+inline CellSet WithCell(CellSet s, Cell cell) {
+#if defined(__wasm__)
+  const Word bit = OneAt(BitOf(cell));
+  const bool up = LatticeOf(cell) == kUp;
+  return {{s.part[kDown] | (up ? Word{0} : bit), s.part[kUp] | (up ? bit : Word{0})}};
+#else
+  s.Add(cell);
+  return s;
+#endif
+}
+
 // Every cell of the set moved one step in direction kDirection; cells that
 // would leave the board land outside every on-board set.
 template <int kDirection>

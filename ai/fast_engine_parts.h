@@ -226,8 +226,7 @@ inline bool FastEngine::Play(const Position& from, int side, Cell cell,
     turned = t.count;
     to.positional = 0;
   }
-  CellSet changed = flips;
-  changed.Add(cell);
+  const CellSet changed = bits::WithCell(flips, cell);
   to.panels[side] = own | changed;
   to.panels[side ^ 1] = bits::Without(opp, flips);
   if constexpr (kScored) {

@@ -159,8 +159,7 @@ int FastEngine::SearchLeaves(const Position& p, int side, int passed,
       if (best >= beta) return true;
     }
     CountNode();
-    CellSet changed = t.panels;
-    changed.Add(cell);
+    const CellSet changed = bits::WithCell(t.panels, cell);
     child.count[side] = p.count[side] + t.count + 1;
     child.count[side ^ 1] = p.count[side ^ 1] - t.count;
     child.positional = p.positional + sign * (cellWeight[cell] + 2 * t.weight);
