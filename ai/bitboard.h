@@ -717,7 +717,7 @@ __attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
 
 }  // namespace detail
 
-// Inlined on WebAssembly, where the call and the result handed back
+// Both inlined on WebAssembly, where the call and the result handed back
 // through memory cost about 1 % of a search.
 #if defined(__wasm__)
 __attribute__((always_inline))
@@ -727,6 +727,9 @@ inline Turned FlipsCounted(Cell cell, const CellSet& own, const CellSet& opp) {
 }
 
 // The panels turned and their number, without the weights.
+#if defined(__wasm__)
+__attribute__((always_inline))
+#endif
 inline Turned FlipsAndCount(Cell cell, const CellSet& own, const CellSet& opp) {
   return detail::Turn<true, false>(cell, own, opp);
 }
