@@ -146,7 +146,19 @@ struct CellSet {
   bool Has(Cell cell) const {
     return Bit(part[LatticeOf(cell)], BitOf(cell)) != 0;
   }
+#if defined(__wasm__)
+  // The cell's lattice picks each word's new bit rather than the word: a
+  // set indexed by lattice lived in memory, and reading its words back
+  // waited for the vector stores that had filled it.
+  void Add(Cell cell) {
+    const Word bit = OneAt(BitOf(cell));
+    const bool up = LatticeOf(cell) == kUp;
+    part[kDown] |= up ? Word{0} : bit;
+    part[kUp] |= up ? bit : Word{0};
+  }
+#else
   void Add(Cell cell) { part[LatticeOf(cell)] |= OneAt(BitOf(cell)); }
+#endif
   int Count() const {
 #if defined(__wasm__)
     // WebAssembly counts the bits of a 64-bit word in one instruction.
@@ -202,21 +214,6 @@ struct CellSet {
 // a without the cells of b.
 inline CellSet Without(const CellSet& a, const CellSet& b) {
   return {{a.part[0] & ~b.part[0], a.part[1] & ~b.part[1]}};
-}
-
-// s with the on-board cell added. On WebAssembly the cell's lattice picks
-// each word's new bit rather than the word: a set indexed by lattice lived
-// in memory, and reading its words back waited for the vector stores that
-// had filled it.
-inline CellSet WithCell(CellSet s, Cell cell) {
-#if defined(__wasm__)
-  const Word bit = OneAt(BitOf(cell));
-  const bool up = LatticeOf(cell) == kUp;
-  return {{s.part[kDown] | (up ? Word{0} : bit), s.part[kUp] | (up ? bit : Word{0})}};
-#else
-  s.Add(cell);
-  return s;
-#endif
 }
 
 // Every cell of the set moved one step in direction kDirection; cells that

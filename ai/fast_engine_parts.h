@@ -226,7 +226,8 @@ inline bool FastEngine::Play(const Position& from, int side, Cell cell,
     turned = t.count;
     to.positional = 0;
   }
-  const CellSet changed = bits::WithCell(flips, cell);
+  CellSet changed = flips;
+  changed.Add(cell);
   to.panels[side] = own | changed;
   to.panels[side ^ 1] = bits::Without(opp, flips);
   if constexpr (kScored) {

@@ -159,7 +159,8 @@ int FastEngine::SearchLeaves(const Position& p, int side, int passed,
       if (best >= beta) return true;
     }
     CountNode();
-    const CellSet changed = bits::WithCell(t.panels, cell);
+    CellSet changed = t.panels;
+    changed.Add(cell);
     child.count[side] = p.count[side] + t.count + 1;
     child.count[side ^ 1] = p.count[side ^ 1] - t.count;
     child.positional = p.positional + sign * (cellWeight[cell] + 2 * t.weight);
