@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include "board/board.h"
 
@@ -109,10 +112,21 @@ inline Word OneAt(int n) {
 inline std::uint64_t BitsFrom(Word w, int n) {
   return n < 64 ? (Low(w) >> n) | (High(w) << 1 << (63 - n)) : High(w) >> (n & 63);
 }
-inline Word Below(int n) {
-  const std::uint64_t part = (std::uint64_t{1} << (n & 63)) - 1;
-  return n < 64 ? Word{part} : (Word{part} << 64) | ~std::uint64_t{0};
+// Below is read from a table: the runs' masks take two of it for each
+// direction that turns, and the halves worked out and picked cost more.
+struct BelowTable {
+  Word below[kLatticeBits];
+};
+constexpr BelowTable MakeBelowTable() {
+  BelowTable t{};
+  for (int n = 0; n < kLatticeBits; ++n) {
+    const std::uint64_t part = (std::uint64_t{1} << (n & 63)) - 1;
+    t.below[n] = n < 64 ? Word{part} : (Word{part} << 64) | ~std::uint64_t{0};
+  }
+  return t;
 }
+inline constexpr BelowTable kBelow = MakeBelowTable();
+inline Word Below(int n) { return kBelow.below[n]; }
 #else
 inline Word Bit(Word w, int n) { return (w >> n) & 1; }
 inline Word OneAt(int n) { return Word{1} << n; }
@@ -132,7 +146,19 @@ struct CellSet {
   bool Has(Cell cell) const {
     return Bit(part[LatticeOf(cell)], BitOf(cell)) != 0;
   }
+#if defined(__wasm__)
+  // The cell's lattice picks each word's new bit rather than the word: a
+  // set indexed by lattice lived in memory, and reading its words back
+  // waited for the vector stores that had filled it.
+  void Add(Cell cell) {
+    const Word bit = OneAt(BitOf(cell));
+    const bool up = LatticeOf(cell) == kUp;
+    part[kDown] |= up ? Word{0} : bit;
+    part[kUp] |= up ? bit : Word{0};
+  }
+#else
   void Add(Cell cell) { part[LatticeOf(cell)] |= OneAt(BitOf(cell)); }
+#endif
   int Count() const {
 #if defined(__wasm__)
     // WebAssembly counts the bits of a 64-bit word in one instruction.
@@ -393,6 +419,91 @@ __attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, 
   }
 }
 
+#if defined(__wasm_simd128__)
+// On WebAssembly the turned panels gather in two vectors, one a lattice,
+// and the lines and their masks are read as vectors: a 128-bit word in
+// general registers is two, and with the mover's, the opponent's and the
+// turned panels all live the function kept spilling them.
+struct FlipLanes {
+  v128_t part[2];
+};
+inline int LowestBitOf(std::uint64_t low, std::uint64_t high) {  // not both 0
+  const int l = __builtin_ctzll(low | (std::uint64_t{1} << 63));
+  const int h = 64 + __builtin_ctzll(high | (std::uint64_t{1} << 63));
+  return low != 0 ? l : h;
+}
+inline int HighestBitOf(std::uint64_t low, std::uint64_t high) {  // not both 0
+  const int h = 127 - __builtin_clzll(high | 1);
+  const int l = 63 - __builtin_clzll(low | 1);
+  return high != 0 ? h : l;
+}
+// w's bits below n, and above n (n below 127; every bit when n is
+// negative, where Below(0) clears none).
+inline v128_t BelowLanes(v128_t w, int n) {
+  return wasm_v128_and(w, wasm_v128_load(&kBelow.below[n]));
+}
+inline v128_t AboveLanes(v128_t w, int n) {
+  return wasm_v128_andnot(w, wasm_v128_load(&kBelow.below[n < 0 ? 0 : n + 1]));
+}
+
+// AddFlips with the turned panels in vectors.
+template <int kDirection>
+__attribute__((always_inline)) inline int AddFlips(const Ray& ray, int lattice, const CellSet& own,
+                                                   const CellSet& opp, FlipLanes& flips) {
+  constexpr int kPair = kTwoSteps[kDirection] > 0 ? kTwoSteps[kDirection]
+                                                  : -kTwoSteps[kDirection];
+  const int other = lattice ^ 1;
+  const v128_t odd = wasm_v128_load(&ray.odd);
+  const v128_t even = wasm_v128_load(&ray.even);
+  const v128_t oddStop = wasm_v128_andnot(odd, wasm_v128_load(&opp.part[other]));
+  const v128_t evenStop = wasm_v128_andnot(even, wasm_v128_load(&opp.part[lattice]));
+  const std::uint64_t oddLow = static_cast<std::uint64_t>(wasm_i64x2_extract_lane(oddStop, 0));
+  const std::uint64_t oddHigh = static_cast<std::uint64_t>(wasm_i64x2_extract_lane(oddStop, 1));
+  const std::uint64_t evenLow = static_cast<std::uint64_t>(wasm_i64x2_extract_lane(evenStop, 0));
+  const std::uint64_t evenHigh =
+      static_cast<std::uint64_t>(wasm_i64x2_extract_lane(evenStop, 1));
+  const bool oddStops = (oddLow | oddHigh) != 0;
+  const bool evenStops = (evenLow | evenHigh) != 0;
+  if (kTwoSteps[kDirection] > 0) {
+    const int oddDist = oddStops ? LowestBitOf(oddLow, oddHigh) - ray.oddStart : 1000;
+    const int evenDist = evenStops ? LowestBitOf(evenLow, evenHigh) - ray.evenStart : 1000;
+    if (oddDist <= evenDist) {
+      if (oddDist == 1000 || Bit(own.part[other], ray.oddStart + oddDist) == 0)
+        return 0;
+      flips.part[other] = wasm_v128_or(flips.part[other], BelowLanes(odd, ray.oddStart + oddDist));
+      flips.part[lattice] =
+          wasm_v128_or(flips.part[lattice], BelowLanes(even, ray.evenStart + oddDist));
+      return 2 * (oddDist / kPair);
+    } else {
+      if (Bit(own.part[lattice], ray.evenStart + evenDist) == 0) return 0;
+      flips.part[lattice] =
+          wasm_v128_or(flips.part[lattice], BelowLanes(even, ray.evenStart + evenDist));
+      flips.part[other] =
+          wasm_v128_or(flips.part[other], BelowLanes(odd, ray.oddStart + evenDist + 1));
+      return 2 * (evenDist / kPair) + 1;
+    }
+  } else {
+    const int oddDist = oddStops ? ray.oddStart - HighestBitOf(oddLow, oddHigh) : 1000;
+    const int evenDist = evenStops ? ray.evenStart - HighestBitOf(evenLow, evenHigh) : 1000;
+    if (oddDist <= evenDist) {
+      if (oddDist == 1000 || Bit(own.part[other], ray.oddStart - oddDist) == 0)
+        return 0;
+      flips.part[other] = wasm_v128_or(flips.part[other], AboveLanes(odd, ray.oddStart - oddDist));
+      flips.part[lattice] =
+          wasm_v128_or(flips.part[lattice], AboveLanes(even, ray.evenStart - oddDist));
+      return 2 * (oddDist / kPair);
+    } else {
+      if (Bit(own.part[lattice], ray.evenStart - evenDist) == 0) return 0;
+      flips.part[lattice] =
+          wasm_v128_or(flips.part[lattice], AboveLanes(even, ray.evenStart - evenDist));
+      flips.part[other] =
+          wasm_v128_or(flips.part[other], AboveLanes(odd, ray.oddStart - evenDist - 1));
+      return 2 * (evenDist / kPair) + 1;
+    }
+  }
+}
+#endif
+
 // Whether a placement at cell turns anything along one direction; the
 // caller has checked that the first cell is the opponent's.
 template <int kDirection>
@@ -535,6 +646,11 @@ __attribute__((always_inline)) inline Turned TurnFrom(Cell cell, const CellSet& 
   const auto& rays = kCells.rays[cell];
   constexpr const int* kBit = kSideBit[kLattice];
   Turned t{CellSet{}, 0, 0};
+#if defined(__wasm_simd128__)
+  FlipLanes flips{{wasm_i64x2_const(0, 0), wasm_i64x2_const(0, 0)}};
+#else
+  CellSet& flips = t.panels;
+#endif
   const auto& w = kCells.runWeights[cell];
   // Two directions that leave the cell across the same side share their
   // first cell, which turns once even when both runs turn: directions 0-1,
@@ -547,38 +663,45 @@ __attribute__((always_inline)) inline Turned TurnFrom(Cell cell, const CellSet& 
   };
   if (kLattice == kDown) {
     if ((near >> kBit[0]) & 1) {
-      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
-      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
+      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, flips);
+      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, flips);
       add(0, r0, 1, r1);
     }
     if ((near >> kBit[1]) & 1) {
-      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
-      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
+      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, flips);
+      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, flips);
       add(2, r2, 3, r3);
     }
     if ((near >> kBit[2]) & 1) {
-      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
-      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
+      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, flips);
+      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, flips);
       add(4, r4, 5, r5);
     }
   } else {
     if ((near >> kBit[0]) & 1) {
-      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, t.panels);
-      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, t.panels);
+      const int r5 = AddFlips<5>(rays[5], kLattice, own, opp, flips);
+      const int r0 = AddFlips<0>(rays[0], kLattice, own, opp, flips);
       add(5, r5, 0, r0);
     }
     if ((near >> kBit[1]) & 1) {
-      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, t.panels);
-      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, t.panels);
+      const int r1 = AddFlips<1>(rays[1], kLattice, own, opp, flips);
+      const int r2 = AddFlips<2>(rays[2], kLattice, own, opp, flips);
       add(1, r1, 2, r2);
     }
     if ((near >> kBit[2]) & 1) {
-      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, t.panels);
-      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, t.panels);
+      const int r3 = AddFlips<3>(rays[3], kLattice, own, opp, flips);
+      const int r4 = AddFlips<4>(rays[4], kLattice, own, opp, flips);
       add(3, r3, 4, r4);
     }
   }
+#if defined(__wasm_simd128__)
+  if constexpr (kSets) {
+    wasm_v128_store(&t.panels.part[0], flips.part[0]);
+    wasm_v128_store(&t.panels.part[1], flips.part[1]);
+  }
+#else
   if constexpr (!kSets) t.panels = CellSet{};  // lets the sets go unbuilt
+#endif
   return t;
 }
 
@@ -591,11 +714,19 @@ __attribute__((always_inline)) inline Turned Turn(Cell cell, const CellSet& own,
 
 }  // namespace detail
 
+// Both inlined on WebAssembly, where the call and the result handed back
+// through memory cost about 1 % of a search.
+#if defined(__wasm__)
+__attribute__((always_inline))
+#endif
 inline Turned FlipsCounted(Cell cell, const CellSet& own, const CellSet& opp) {
   return detail::Turn<true, true>(cell, own, opp);
 }
 
 // The panels turned and their number, without the weights.
+#if defined(__wasm__)
+__attribute__((always_inline))
+#endif
 inline Turned FlipsAndCount(Cell cell, const CellSet& own, const CellSet& opp) {
   return detail::Turn<true, false>(cell, own, opp);
 }

@@ -13,6 +13,7 @@
 
 #include "ai/evaluate.h"
 #include "ai/fast_engine_parts.h"
+#include "ai/key_fold.h"
 #include "ai/weights.h"
 
 namespace lumovar {
@@ -225,36 +226,42 @@ int FastEngine::Evaluate(const Position& p) const {
 std::uint64_t FastEngine::NodeKey(const Position& p, int side, int passed) {
   // Each pair of words, offset by its own constants, multiplied into 128
   // bits and folded: four independent products, then one more for the mix.
-  const auto fold = [](std::uint64_t a, std::uint64_t b) {
-#if defined(__wasm__)
-    // WebAssembly has no 64 x 64 -> 128-bit product, and the runtime's
-    // helper multiplies all 128 bits: the same product from four 32-bit
-    // halves.
-    const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
-    const std::uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
-    const std::uint64_t low = a0 * b0, cross1 = a1 * b0, cross0 = a0 * b1;
-    const std::uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFFu) + (cross0 & 0xFFFFFFFFu);
-    const std::uint64_t high = a1 * b1 + (cross1 >> 32) + (cross0 >> 32) + (middle >> 32);
-    return ((middle << 32) | (low & 0xFFFFFFFFu)) ^ high;
-#else
-    const bits::Word r = static_cast<bits::Word>(a) * b;
-    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
-#endif
-  };
   const CellSet& first = p.panels[0];
   const CellSet& second = p.panels[1];
+#if defined(__wasm_simd128__)
+  // The four leading folds as two pairs of lanes, each word read whole: the
+  // first side's in lane 0, the second side's in lane 1, so that the two
+  // pairs xor-ed give both sides' mixes at once.
+  using bits::KeyLanes;
+  const auto lanes = [](const bits::Word& w) {
+    return KeyLanes{bits::Low(w), bits::High(w)};
+  };
+  const KeyLanes folded =
+      bits::FoldHalves(lanes(first.part[0]) ^
+                           KeyLanes{0x243F6A8885A308D3ULL, 0x13198A2E03707344ULL},
+                       lanes(second.part[0]) ^
+                           KeyLanes{0x452821E638D01377ULL, 0xBE5466CF34E90C6CULL}) ^
+      bits::FoldHalves(lanes(first.part[1]) ^
+                           KeyLanes{0xA4093822299F31D0ULL, 0x082EFA98EC4E6C89ULL},
+                       lanes(second.part[1]) ^
+                           KeyLanes{0xC0AC29B7C97C50DDULL, 0x3F84D5B5B5470917ULL});
+  const std::uint64_t a = folded[0];
+  const std::uint64_t b = folded[1];
+#else
+  using bits::FoldProduct;
   const std::uint64_t a =
-      fold(bits::Low(first.part[0]) ^ 0x243F6A8885A308D3ULL,
-           bits::High(first.part[0]) ^ 0x13198A2E03707344ULL) ^
-      fold(bits::Low(first.part[1]) ^ 0xA4093822299F31D0ULL,
-           bits::High(first.part[1]) ^ 0x082EFA98EC4E6C89ULL);
+      FoldProduct(bits::Low(first.part[0]) ^ 0x243F6A8885A308D3ULL,
+                  bits::High(first.part[0]) ^ 0x13198A2E03707344ULL) ^
+      FoldProduct(bits::Low(first.part[1]) ^ 0xA4093822299F31D0ULL,
+                  bits::High(first.part[1]) ^ 0x082EFA98EC4E6C89ULL);
   const std::uint64_t b =
-      fold(bits::Low(second.part[0]) ^ 0x452821E638D01377ULL,
-           bits::High(second.part[0]) ^ 0xBE5466CF34E90C6CULL) ^
-      fold(bits::Low(second.part[1]) ^ 0xC0AC29B7C97C50DDULL,
-           bits::High(second.part[1]) ^ 0x3F84D5B5B5470917ULL);
-  return fold(a ^ 0x9216D5D98979FB1BULL ^ static_cast<std::uint64_t>(side),
-              b ^ 0xD1310BA698DFB5ACULL ^ (static_cast<std::uint64_t>(passed) << 1));
+      FoldProduct(bits::Low(second.part[0]) ^ 0x452821E638D01377ULL,
+                  bits::High(second.part[0]) ^ 0xBE5466CF34E90C6CULL) ^
+      FoldProduct(bits::Low(second.part[1]) ^ 0xC0AC29B7C97C50DDULL,
+                  bits::High(second.part[1]) ^ 0x3F84D5B5B5470917ULL);
+#endif
+  return bits::FoldProduct(a ^ 0x9216D5D98979FB1BULL ^ static_cast<std::uint64_t>(side),
+                           b ^ 0xD1310BA698DFB5ACULL ^ (static_cast<std::uint64_t>(passed) << 1));
 }
 
 void FastEngine::Store(std::uint64_t key, int rem, int alpha, int beta,

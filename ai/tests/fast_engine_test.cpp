@@ -15,6 +15,7 @@
 
 #include "ai/bitboard.h"
 #include "ai/fast_engine.h"
+#include "ai/key_fold.h"
 #include "ai/weights.h"
 #include "board/notation.h"
 #include "board/rules.h"
@@ -65,6 +66,31 @@ TEST(CellSet, CountsEveryCellOnce) {
     CellSet s{};
     for (int i = 0; i < size; ++i) s.Add(cells[i]);
     ASSERT_EQ(s.Count(), size) << "round " << round;
+  }
+}
+
+TEST(KeyFold, LanesFoldLikeTheWideProduct) {
+  // Words with carries through every 32-bit half: random ones, and ones
+  // with all or none of a half's bits set.
+  std::mt19937_64 gen(5);
+  const std::uint64_t edges[] = {0, 1, 0xFFFFFFFFu, 0x100000000ULL, 0xFFFFFFFF00000000ULL,
+                                 ~std::uint64_t{0}, 0x8000000080000000ULL};
+  std::vector<std::uint64_t> words(std::begin(edges), std::end(edges));
+  for (int i = 0; i < 200; ++i) words.push_back(gen());
+  __extension__ typedef unsigned __int128 Product;
+  const auto wide = [](std::uint64_t a, std::uint64_t b) {
+    const Product r = static_cast<Product>(a) * b;
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t j = 0; j < words.size(); j += 3) {
+      const std::uint64_t a = words[i], b = words[j];
+      const std::uint64_t c = words[(i * 7 + j) % words.size()];
+      const std::uint64_t d = words[(j * 5 + i + 1) % words.size()];
+      const bits::KeyLanes folded = bits::FoldHalves(bits::KeyLanes{a, b}, bits::KeyLanes{c, d});
+      ASSERT_EQ(folded[0], wide(a, b)) << a << " " << b;
+      ASSERT_EQ(folded[1], wide(c, d)) << c << " " << d;
+    }
   }
 }
 
