@@ -180,8 +180,9 @@ class FastEngine {
   template <class SearchReply>
   int FirstBeyond(int limit, bool solve, const bits::CellSet& moves, int& ceiling,
                   SearchReply&& search);
+  // key: the node's key when the caller has worked it out, else 0.
   int Search(const Position& p, int side, int rem, int passed, int alpha,
-             int beta);
+             int beta, std::uint64_t key = 0);
   int SearchLeaves(const Position& p, int side, int passed, int alpha,
                    int beta);
   // moves: side's legal placements in p when the caller knows them; key:

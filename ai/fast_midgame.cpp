@@ -9,7 +9,7 @@ namespace lumovar {
 using namespace fast;
 
 int FastEngine::Search(const Position& p, int side, int rem, int passed,
-                       int alpha, int beta) {
+                       int alpha, int beta, std::uint64_t knownKey) {
   CountNode();
   const int sign = Sign(side);
   if (rem == 0) return sign * Evaluate(p);
@@ -22,7 +22,7 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   std::uint64_t key = 0;
   Cell hint = kNoCell;
   if (rem >= 2) {
-    key = NodeKey(p, side, passed);
+    key = knownKey != 0 ? knownKey : NodeKey(p, side, passed);
     Slot e;
     if (Lookup(key, e, rem <= kNearDepth)) {
       hint = e.move;
@@ -61,17 +61,17 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   // Searches one child; true when it settles the node.
   Cell bestMove = kNoCell;
   int searched = 0;
-  const auto visit = [&](const Position& q, Cell cell) LUMOVAR_WASM_INLINE {
+  const auto visit = [&](const Position& q, Cell cell, std::uint64_t qKey) LUMOVAR_WASM_INLINE {
     int v = TerminalScore(q, 0);
     if (v != kNotTerminal) {
       v *= sign;
     } else {
       const int a = std::max(floor, best);
       if (searched == 0) {
-        v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+        v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a, qKey);
       } else {
-        v = -Search(q, side ^ 1, rem - 1, 0, -a - 1, -a);
-        if (v > a && v < beta) v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a);
+        v = -Search(q, side ^ 1, rem - 1, 0, -a - 1, -a, qKey);
+        if (v > a && v < beta) v = -Search(q, side ^ 1, rem - 1, 0, -beta, -a, qKey);
       }
     }
     ++searched;
@@ -92,17 +92,19 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
   // the node.
   CellSet rest = moves;
   if (firstPlays) {
-    if (visit(firstChild, first)) return settle();
+    if (visit(firstChild, first, 0)) return settle();
     rest = bits::Without(bits::LegalMoves(own, opp, empty), bits::Single(first));
     if (!rest.Any()) return settle();
   }
   Child children[kOnBoardCells];
   std::uint8_t order[kOnBoardCells];
   const int count = ListChildren(p, side, rest, hint, false, children, order);
-  if (rem >= kCutoffLookahead) {
+  // The children's keys, when worked out here, go on to their searches.
+  const bool keyed = rem >= kCutoffLookahead;
+  std::uint64_t keys[kOnBoardCells];
+  if (keyed) {
     // A child already known to refute this node ends it at once. The
     // entries are fetched together first: each is a likely cache miss.
-    std::uint64_t keys[kOnBoardCells];
     for (int k = 0; k < count; ++k) {
       keys[k] = NodeKey(children[order[k]].pos, side ^ 1, 0);
       __builtin_prefetch(&EntryFor(keys[k], rem - 1 <= kNearDepth));
@@ -123,7 +125,7 @@ int FastEngine::Search(const Position& p, int side, int rem, int passed,
         ShareChildren(children, order, k, count, side, rem, floor, beta, best, bestMove))
       break;
     const Child& child = children[order[k]];
-    if (visit(child.pos, child.cell)) break;
+    if (visit(child.pos, child.cell, keyed ? keys[k] : 0)) break;
   }
   return settle();
 }
