@@ -402,11 +402,15 @@
   let answer = null;
   let firstImage = null;
   firstPicture.then((image) => { firstImage = image; }, () => {});
+  let looked = {frames: -1, same: false};  // the last comparison, until a new picture
   function untouched() {
     if (!firstImage) return false;
-    const now = new Uint32Array(context.getImageData(0, 0, WIDTH, HEIGHT).data.buffer);
-    const first = new Uint32Array(firstImage.data.buffer);
-    return now.length === first.length && now.every((word, i) => word === first[i]);
+    if (looked.frames !== frames) {
+      const now = new Uint32Array(context.getImageData(0, 0, WIDTH, HEIGHT).data.buffer);
+      const first = new Uint32Array(firstImage.data.buffer);
+      looked = {frames: frames, same: now.length === first.length && now.every((word, i) => word === first[i])};
+    }
+    return looked.same;
   }
   async function quiet() {
     const asked = performance.now();
