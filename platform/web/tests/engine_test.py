@@ -483,6 +483,22 @@ class EngineTest(EnginePage):
         self.assertTrue(self.browser.script("return window.lumovarSameDocument === true"),
                         "the page loaded again a second time")
 
+    def test_a_changed_setup_is_not_loaded_away(self):
+        # A setup is not kept until its game begins: a load then would lose
+        # the player's choice, so the page waits, however quiet it is.
+        self.open(isolation=False)
+        self.started()
+        self.click(*kind_button(2, 0))
+        self.settle()
+        before = self.shot()
+        self.browser.script("window.lumovarSameDocument = true; return true")
+        self.wait(lambda s: s["isolation"] == "waiting", 30, "the service worker")
+        time.sleep(5)  # more than twice the quiet the page waits for
+        self.assertTrue(self.browser.script("return window.lumovarSameDocument === true"),
+                        "the page loaded again and lost the setup")
+        self.assertEqual(self.shot().differing(before), 0, "the setup changed")
+        self.assertEqual(self.state()["isolation"], "waiting")
+
     def test_threads_that_never_start(self):
         # The threaded program's main waits for its threads: when they never
         # answer the page plays on one thread within seconds, and says why.
