@@ -68,12 +68,14 @@
       .then((b) => LumovarFirstPicture.decode(new Uint8Array(b)));
   firstPicture.catch((e) => console.warn(`Lumovar: the first picture waits for the game (${e.message}).`));
   let shown = false;  // a picture is on the canvas
-  function showFirst(image) {
-    if (shown || stopped) return;
+  // An early picture, the build's first ('shown') or a kept game's
+  // ('kept'), while the program is on its way.
+  function showEarly(image, kind) {
+    if (shown || stopped || !image || image.width !== WIDTH || image.height !== HEIGHT) return;
     shown = true;
     context.putImageData(image, 0, 0);
     performance.mark('lumovar-first-picture');
-    canvas.dataset.early = 'shown';
+    canvas.dataset.early = kind;
     loupe.refresh();
   }
 
@@ -114,37 +116,26 @@
   const RELOAD_MS = 10000;
   let ended = false;
   let showing = null;  // the kept state of the picture on the canvas
-  function showKept(image) {
-    if (shown || stopped || !image || image.width !== WIDTH || image.height !== HEIGHT) return;
-    shown = true;
-    context.putImageData(image, 0, 0);
-    performance.mark('lumovar-first-picture');
-    canvas.dataset.early = 'kept';
-    loupe.refresh();
+  // The canvas kept in the named storage; none where it refuses.
+  function keepCanvas(shelf, key, tags) {
+    try {
+      LumovarKeptPicture.keep(self[shelf], key, context.getImageData(0, 0, WIDTH, HEIGHT), tags);
+    } catch (e) {
+      // No such storage: the program draws it.
+    }
   }
   function keepPicture() {
-    if (!slot || !showing || !frames || stopped || ended) return;
-    try {
-      LumovarKeptPicture.keep(localStorage, PICTURES_KEY + slot, context.getImageData(0, 0, WIDTH, HEIGHT), showing);
-    } catch (e) {
-      // No localStorage: the program draws it.
-    }
+    if (slot && showing && frames && !stopped && !ended) keepCanvas('localStorage', PICTURES_KEY + slot, showing);
   }
   addEventListener('pagehide', keepPicture);
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') keepPicture();
   });
-  function keepReloadPicture() {
-    try {
-      LumovarKeptPicture.keep(sessionStorage, RELOAD_KEY, context.getImageData(0, 0, WIDTH, HEIGHT),
-                              {slot: slot, at: Date.now()});
-    } catch (e) {
-      // As above.
-    }
-  }
+  const keepReloadPicture = () => keepCanvas('sessionStorage', RELOAD_KEY, {slot: slot, at: Date.now()});
   try {
-    showKept(LumovarKeptPicture.read(sessionStorage, RELOAD_KEY,
-                                     (t) => own && t.slot === own && Math.abs(Date.now() - t.at) < RELOAD_MS));
+    showEarly(LumovarKeptPicture.read(sessionStorage, RELOAD_KEY,
+                                      (t) => own && t.slot === own && Math.abs(Date.now() - t.at) < RELOAD_MS),
+              'kept');
     sessionStorage.removeItem(RELOAD_KEY);
   } catch (e) {
     // No storage for the tab.
@@ -238,12 +229,12 @@
         LumovarSpeech.say(m.text);
         break;
       case 'fresh':
-        firstPicture.then(showFirst, () => {});
+        firstPicture.then((image) => showEarly(image, 'shown'), () => {});
         break;
       case 'kept':
         try {
-          showKept(LumovarKeptPicture.read(localStorage, PICTURES_KEY + m.slot,
-                                           (t) => t.id === m.id && t.seq === m.seq));
+          showEarly(LumovarKeptPicture.read(localStorage, PICTURES_KEY + m.slot,
+                                            (t) => t.id === m.id && t.seq === m.seq), 'kept');
         } catch (e) {
           // No localStorage.
         }

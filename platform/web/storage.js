@@ -111,8 +111,8 @@ self.lumovarStorage = (() => {
     return Date.now().toString(36) + '-' + Array.from(random, (n) => n.toString(36)).join('-');
   }
 
-  function isGivenUp(g) {
-    return givenUp.some((m) => m.slot === g.slot && m.id === g.id);
+  function isGivenUp(g, marks = givenUp) {
+    return marks.some((m) => m && m.slot === g.slot && m.id === g.id);
   }
 
   // The kept games, the most recent first.
@@ -404,8 +404,7 @@ self.lumovarStorage = (() => {
       try {
         if (typeof indexedDB === 'undefined' || await this.nothingKept()) return null;
         const base = await openDatabase();
-        const out = (g) => Array.isArray(given) && given.some((m) => m && m.slot === g.slot && m.id === g.id);
-        const kept = (await games(base)).filter((g) => !out(g));
+        const kept = (await games(base)).filter((g) => !isGivenUp(g, Array.isArray(given) ? given : []));
         base.close();
         const held = navigator.locks && navigator.locks.query
             ? (await navigator.locks.query()).held.map((l) => l.name) : [];

@@ -34,7 +34,8 @@ from selenium.common.exceptions import WebDriverException
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import SERVE, TOP, Server, canvas_rect, cdp_click, chrome, find, kind_button, load_png, need_page, poll
+from pagetest import (SERVE, TOP, Server, canvas_rect, cdp_click, chrome, find, kind_button, load_png, need_page,
+                      page_state, poll)
 
 WEB_SW = os.path.join(os.path.dirname(SERVE), "web-sw.py")
 
@@ -68,19 +69,13 @@ return arguments[0].map(([x, y, w, h, expected]) => {
 });
 """
 
-STATE = """
-const canvas = document.getElementById('lumovar');
-const status = document.getElementById('status');
-return {frames: canvas ? Number(canvas.dataset.frames || 0) : null,
-        threads: document.body.dataset.engineThreads || null,
-        program: document.body.dataset.program || null,
-        isolated: self.crossOriginIsolated,
-        serviceWorker: document.body.dataset.serviceWorker || null,
-        cursor: canvas ? canvas.style.cursor : null,
-        moves: performance.getEntriesByName('lumovar-computer-move').length,
-        status: status && !status.hidden ? status.textContent : null,
-        url: location.href};
-"""
+STATE = page_state("""
+  threads: document.body.dataset.engineThreads || null,
+  isolated: self.crossOriginIsolated,
+  serviceWorker: document.body.dataset.serviceWorker || null,
+  moves: performance.getEntriesByName('lumovar-computer-move').length,
+  url: location.href,
+""")
 
 
 class AppTest(unittest.TestCase):

@@ -31,8 +31,8 @@ from selenium.webdriver.common.by import By
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import (HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, KeepsFailures, Server, canvas_rect, canvas_shot,
-                      cdp_mouse, chrome, console, kind_button, load_png, need_page, poll)
+from pagetest import (ENDED, HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, KeepsFailures, Server, canvas_rect, canvas_shot,
+                      cdp_mouse, chrome, console, kind_button, load_png, need_page, page_state, poll)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(HERE, "..", "..", "..", "build-web", "lumovar-web"))
@@ -111,22 +111,11 @@ new MutationObserver(() => {
 }).observe(canvas, {attributes: true, attributeFilter: ['data-frames']});
 """
 
-STATE = """
-const canvas = document.getElementById('lumovar');
-const status = document.getElementById('status');
-const ended = document.getElementById('ended');
-const first = performance.getEntriesByName('lumovar-first-picture')[0];
-return {
-  frames: canvas ? Number(canvas.dataset.frames || 0) : null,
-  cursor: canvas ? canvas.style.cursor : null,
-  status: status && !status.hidden ? status.textContent : null,
-  ended: !!ended && !ended.hidden && ended.isConnected,
+STATE = page_state(ENDED + """
   threads: document.body.dataset.engineThreads || null,
-  program: document.body.dataset.program || null,
   isolated: self.crossOriginIsolated,
-  firstPicture: first ? first.startTime : null,
-};
-"""
+  firstPicture: (performance.getEntriesByName('lumovar-first-picture')[0] || {startTime: null}).startTime,
+""")
 
 
 # ---- The page in a browser ----

@@ -34,7 +34,8 @@ import unittest
 # left there.
 sys.dont_write_bytecode = True
 import engines
-from pagetest import (HEIGHT, TOP, WHOLE, WIDTH, KeepsFailures, Server, kind_button, load_png, need_page, poll)
+from pagetest import (ENDED, HEIGHT, TOP, WHOLE, WIDTH, KeepsFailures, Server, kind_button, load_png, need_page,
+                      page_state, poll)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENGINE = os.environ.get("LUMOVAR_ENGINE", "chromium")
@@ -65,29 +66,18 @@ def cell_point(cell):
     return (x, y + 26) if cell & 1 else (x, y + 13)
 
 
-STATE = """
-const canvas = document.getElementById('lumovar');
-const status = document.getElementById('status');
-const ended = document.getElementById('ended');
-const loupe = document.getElementById('loupe');
-return {
-  frames: canvas ? Number(canvas.dataset.frames || 0) : null,
-  cursor: canvas ? canvas.style.cursor : null,
-  status: status && !status.hidden ? status.textContent : null,
-  ended: !!ended && !ended.hidden && ended.isConnected,
+STATE = page_state(ENDED + """
   threads: document.body.dataset.engineThreads || null,
   noThreads: document.body.dataset.noThreads || null,
-  program: document.body.dataset.program || null,
   isolated: self.crossOriginIsolated === true,
   sharedMemory: typeof SharedArrayBuffer === 'function',
   serviceWorker: document.body.dataset.serviceWorker || null,
   controlled: !!(navigator.serviceWorker && navigator.serviceWorker.controller),
-  loupe: !!loupe && !loupe.hidden,
+  loupe: (() => { const l = document.getElementById('loupe'); return !!l && !l.hidden; })(),
   isolation: document.body.dataset.isolation || null,
   early: canvas ? canvas.dataset.early || null : null,
   navigation: (performance.getEntriesByType('navigation')[0] || {}).type || null,
-};
-"""
+""")
 
 WORKERS = """
 return Promise.all([navigator.serviceWorker.getRegistration(), caches.keys()]).then(([r, caches]) => ({

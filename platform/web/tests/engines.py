@@ -188,27 +188,8 @@ def open_browser(engine, work, window=(1024, 768)):
 
 # ---- Chromium: chromedriver and the DevTools protocol ----
 
-def selenium_new_tab(driver, url):
-    """Browser.new_tab under a Selenium driver."""
-    old = driver.current_window_handle
-    driver.switch_to.new_window("tab")
-    new = driver.current_window_handle
-    driver.switch_to.window(old)
-    driver.close()
-    driver.switch_to.window(new)
-    driver.get(url)
-
-
-class Chromium(Browser):
-    engine = "chromium"
-
-    def __init__(self, work, window=(1024, 768)):
-        super().__init__(work, window)
-        self._start()
-
-    def _start(self):
-        self.driver = pagetest.chrome(self.profile, window=f"{self.window[0]},{self.window[1]}")
-        self.driver.set_script_timeout(60)
+class SeleniumBrowser(Browser):
+    """What every engine driven by Selenium (self.driver) does alike."""
 
     def get(self, url):
         self.driver.get(url)
@@ -221,6 +202,28 @@ class Chromium(Browser):
 
     def screenshot_png(self):
         return self.driver.get_screenshot_as_png()
+
+    def new_tab(self, url):
+        driver = self.driver
+        old = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        new = driver.current_window_handle
+        driver.switch_to.window(old)
+        driver.close()
+        driver.switch_to.window(new)
+        driver.get(url)
+
+
+class Chromium(SeleniumBrowser):
+    engine = "chromium"
+
+    def __init__(self, work, window=(1024, 768)):
+        super().__init__(work, window)
+        self._start()
+
+    def _start(self):
+        self.driver = pagetest.chrome(self.profile, window=f"{self.window[0]},{self.window[1]}")
+        self.driver.set_script_timeout(60)
 
     def canvas_shot(self):
         # Chromium clips its screenshot to the box itself.
@@ -273,9 +276,6 @@ class Chromium(Browser):
         if self.driver:
             self._drain()
         return list(self.messages)
-
-    def new_tab(self, url):
-        selenium_new_tab(self.driver, url)
 
     def restart(self):
         self._drain()
@@ -672,7 +672,7 @@ addEventListener('mousemove', (e) => { window.lumovarProbe = [e.clientX, e.clien
 """
 
 
-class WebKit(Browser):
+class WebKit(SeleniumBrowser):
     engine = "webkit"
 
     def __init__(self, work, window=(1024, 768)):
@@ -750,17 +750,8 @@ class WebKit(Browser):
         raise AssertionError("the page saw no X mouse event: the viewport's place on the screen is unknown")
 
     def get(self, url):
-        self.driver.get(url)
+        super().get(url)
         self.origin = None
-
-    def reload(self):
-        self.driver.refresh()
-
-    def script(self, source, *args):
-        return self.driver.execute_script(source, *args)
-
-    def screenshot_png(self):
-        return self.driver.get_screenshot_as_png()
 
     def pointer(self, kind, x, y, button=0):
         if self.origin is None:
@@ -799,7 +790,7 @@ class WebKit(Browser):
         return list(self.messages)
 
     def new_tab(self, url):
-        selenium_new_tab(self.driver, url)
+        super().new_tab(url)
         self.origin = None
 
     def restart(self):

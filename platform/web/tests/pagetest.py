@@ -296,6 +296,28 @@ def cdp_click(driver, x, y):
     cdp_mouse(driver, "mouseReleased", x, y, "left", 0)
 
 
+def page_state(fields):
+    """A script that returns the page's state as the tests read it: the
+    canvas's frames and cursor, the status line and the program, with the
+    suite's own fields (object entries in JavaScript, which may use canvas
+    and status)."""
+    return f"""
+const canvas = document.getElementById('lumovar');
+const status = document.getElementById('status');
+return {{
+  frames: canvas ? Number(canvas.dataset.frames || 0) : null,
+  cursor: canvas ? canvas.style.cursor : null,
+  status: status && !status.hidden ? status.textContent : null,
+  program: document.body.dataset.program || null,
+{fields}
+}};
+"""
+
+
+# An entry of page_state: whether the page shows that it has ended.
+ENDED = "  ended: (() => { const e = document.getElementById('ended'); return !!e && !e.hidden && e.isConnected; })(),"
+
+
 def poll(probe, done, seconds, every):
     """Calls probe() every `every` seconds until done(value) is true, and
     once more when `seconds` have passed: the last value and what done said

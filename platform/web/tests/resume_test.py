@@ -43,8 +43,9 @@ import zlib
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import (HEIGHT, KeepsFailures, Picture, STRIP_POINT, Server, TOP, WIDTH, canvas_rect, cdp_click,
-                      cdp_mouse, chrome, console, decode_png, kind_button, load_png, need_page, poll)
+from pagetest import (ENDED, HEIGHT, KeepsFailures, Picture, STRIP_POINT, Server, TOP, WIDTH, canvas_rect, cdp_click,
+                      cdp_mouse, chrome, console, decode_png, kind_button, load_png, need_page, page_state,
+                      poll)
 from selenium.webdriver.common.by import By
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -376,21 +377,11 @@ open.onsuccess = () => {
 };
 """
 
-STATE = """
-const canvas = document.getElementById('lumovar');
-const status = document.getElementById('status');
-const ended = document.getElementById('ended');
-return {
-  frames: canvas ? Number(canvas.dataset.frames || 0) : null,
-  cursor: canvas ? canvas.style.cursor : null,
-  status: status && !status.hidden ? status.textContent : null,
-  ended: !!ended && !ended.hidden && ended.isConnected,
-  program: document.body.dataset.program || null,
+STATE = page_state(ENDED + """
   keptBefore: window.lumovarKeptBefore === null ? null : (window.lumovarKeptBefore || []).length,
   first: !!window.lumovarFirst,
   firstPicture: (performance.getEntriesByName('lumovar-first-picture')[0] || {}).startTime || null,
-};
-"""
+""")
 
 
 def setUpModule():
