@@ -8,10 +8,6 @@
 # when asked for. Each test serves the page (or a copy) itself on a free
 # port, and keeps its server's log, the browser's network log and, on a
 # failure, a screenshot in its own folder under app/ here.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-
 # A level-0 game runs 20-40 s; two loads and a game, longer on a loaded
 # machine.
 lumovar_web_cases(app app_test.py AppTest 300 LUMOVAR_APP_WORK

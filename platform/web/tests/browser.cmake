@@ -3,10 +3,6 @@
 # native game's (lumovar_e2e_reference). Each test serves the page itself on
 # a free port and keeps its pictures, and on a failure a screenshot and the
 # page's console, in its own folder under browser/ here.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-
 # The whole games run 20-60 s each, longer on a loaded machine.
 lumovar_web_cases(browser browser_test.py BrowserTest 300 LUMOVAR_BROWSER_WORK
   LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}

@@ -31,8 +31,10 @@ from selenium.webdriver.common.by import By
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import (ENDED, HEIGHT, STRIP_POINT, TOP, WHOLE, WIDTH, KeepsFailures, Server, canvas_rect, canvas_shot,
-                      cdp_mouse, chrome, console, kind_button, load_png, need_page, page_state, poll)
+from pagetest import (BLUE, BOTTOM, CAPTIONS, COUNTER1, COUNTER2, ENDED, GREEN, HEIGHT, LINE0, LINE1, LINE2,
+                      MAGENTA, MESSAGES, NEUTRAL, OPENING, REST, STRIP, STRIP_POINT, TOP, WHOLE, WIDTH,
+                      KeepsFailures, Server, canvas_rect, canvas_shot, cdp_mouse, chrome, console, kind_button,
+                      load_png, need_page, page_state, poll, wait_still)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.environ.get("LUMOVAR_WEB_PAGE", os.path.join(HERE, "..", "..", "..", "build-web", "lumovar-web"))
@@ -42,27 +44,6 @@ TRAP = os.environ.get("LUMOVAR_WEB_TEST_HOOKS",
                       os.path.join(HERE, "..", "..", "..", "build-web", "test-hooks"))
 WORK = os.environ.get("LUMOVAR_BROWSER_WORK") or tempfile.mkdtemp(prefix="lumovar-browser-")
 
-# Regions as width, height, left, top: those the desktop end-to-end test
-# compares (and WHOLE).
-MESSAGES = (216, 116, 528, 260)
-CAPTIONS = (192, 64, 544, 400)
-COUNTER1 = (104, 48, 608, 40)
-COUNTER2 = (104, 48, 608, 104)
-REST = (104, 48, 608, 192)
-LINE0 = (192, 32, 540, 272)
-LINE1 = (192, 32, 540, 304)
-LINE2 = (192, 32, 540, 336)
-STRIP = (6, 512, 762, 0)
-
-BOTTOM = (620, 452)
-NEUTRAL = (100, 500)  # below the board, away from every button
-
-# The palette's colours that single pixels are checked against.
-GREEN = (0, 82, 0)
-MAGENTA = (246, 90, 246)
-BLUE = (90, 90, 246)
-
-OPENING = 102  # legal for player 1 at the start
 ILLEGAL = 9  # empty, and nobody may place there at the start
 
 
@@ -205,17 +186,8 @@ class Page:
 
     def settle(self, quiet=0.4, timeout=10):
         """Waits until no new picture came for `quiet` seconds; the last picture."""
-        end = time.monotonic() + timeout
-        frames = self.state()["frames"]
-        since = time.monotonic()
-        while time.monotonic() < end:
-            time.sleep(0.05)
-            now = self.state()["frames"]
-            if now != frames:
-                frames, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
-                return self.shot()
-        raise AssertionError(f"the picture kept changing for {timeout} s")
+        wait_still(lambda: self.state()["frames"], quiet, timeout)
+        return self.shot()
 
     def console(self):
         return console(self.driver)

@@ -2,10 +2,6 @@
 # scripts/package-web.sh) against this build's lumovar-cli, byte for byte on
 # a table of cases, timings aside (cli_compare.sh). A missing lumovar-cli.js
 # fails the test with the command that builds it.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-
 set(LUMOVAR_WEB_CLI ${PROJECT_SOURCE_DIR}/build-web/lumovar-cli.js CACHE FILEPATH
     "The engine for node that web.cli_matches_native checks (built by scripts/package-web.sh)")
 

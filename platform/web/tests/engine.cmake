@@ -7,10 +7,6 @@
 # own, so the engines' tests run side by side; on a failure it keeps a
 # screenshot, the console and what it saw in its own folder under <engine>/
 # here.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-
 # A level-0 game runs 20-40 s; two loads, a restart of the browser and a
 # few placements, longer on a loaded machine.
 lumovar_engine_cases(engine_test.py EngineTest 300)

@@ -34,8 +34,9 @@ import unittest
 # left there.
 sys.dont_write_bytecode = True
 import engines
-from pagetest import (ENDED, HEIGHT, TOP, WHOLE, WIDTH, KeepsFailures, Server, kind_button, load_png, need_page,
-                      page_state, poll)
+from pagetest import (BLUE, BOARD, CAPTIONS, COUNTER1, ENDED, HEIGHT, LINE0, LINE2, MESSAGES, NEUTRAL,
+                      OPENING, TOP, WHOLE, WIDTH, KeepsFailures, Server, kind_button, load_png, need_page,
+                      page_state, poll, wait_still)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENGINE = os.environ.get("LUMOVAR_ENGINE", "chromium")
@@ -44,15 +45,6 @@ REFERENCE = os.environ.get("LUMOVAR_E2E_REFERENCE", "")
 WORK = os.environ.get("LUMOVAR_ENGINE_WORK") or tempfile.mkdtemp(prefix=f"lumovar-{ENGINE}-")
 WEB_SW = os.path.join(HERE, "..", "..", "..", "scripts", "web-sw.py")
 
-NEUTRAL = (100, 500)  # below the board, away from every button
-BOARD = (528, 512, 0, 0)
-MESSAGES = (216, 116, 528, 260)
-CAPTIONS = (192, 64, 544, 400)
-COUNTER1 = (104, 48, 608, 40)
-LINE0 = (192, 32, 540, 272)
-LINE2 = (192, 32, 540, 336)
-OPENING = 102  # legal for player 1 at the start
-BLUE = (90, 90, 246)
 
 # A save that takes this long: a deletion asked for meanwhile waits behind it.
 SLOW_SAVE_MS = 3000
@@ -356,16 +348,7 @@ class EnginePage(KeepsFailures, unittest.TestCase):
         return shot
 
     def settle(self, quiet=0.5, timeout=10):
-        end = time.monotonic() + timeout
-        frames, since = self.state()["frames"], time.monotonic()
-        while time.monotonic() < end:
-            time.sleep(0.05)
-            now = self.state()["frames"]
-            if now != frames:
-                frames, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
-                return
-        self.fail(f"the picture kept changing for {timeout} s")
+        wait_still(lambda: self.state()["frames"], quiet, timeout)
 
     # Canvas pixels to the viewport: the middle of pixel (x, y).
     def client(self, x, y):

@@ -49,9 +49,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
 endif()
 
 # The game's face is found through fontconfig on this machine only.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
 find_package(Freetype REQUIRED)
 add_executable(font_subset_check ${CMAKE_CURRENT_LIST_DIR}/font_subset_check.cpp)
 target_link_libraries(font_subset_check PRIVATE lumovar_game lumovar_screen Freetype::Freetype)

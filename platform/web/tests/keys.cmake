@@ -6,10 +6,6 @@
 # free port, with a browser profile (and, for WebKit, an X display) of its
 # own, and keeps its screenshots, the live regions' transcript and, on a
 # failure, the console in its own folder under <engine>/ here.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-
 # A whole game against level 3 by keys, then again with the mouse in a new
 # browser: a minute or two, longer on a loaded machine.
 lumovar_engine_cases(keys_test.py KeysTest 600)

@@ -28,11 +28,31 @@ SERVE = os.path.normpath(os.path.join(HERE, "..", "..", "..", "scripts", "serve-
 # ---- The canvas ----
 
 WIDTH, HEIGHT = 768, 512
-# Regions are width, height, left, top.
+# Regions are width, height, left, top: the whole, and those the desktop
+# end-to-end test compares.
 WHOLE = (WIDTH, HEIGHT, 0, 0)
+BOARD = (528, 512, 0, 0)
+MESSAGES = (216, 116, 528, 260)
+CAPTIONS = (192, 64, 544, 400)
+COUNTER1 = (104, 48, 608, 40)
+COUNTER2 = (104, 48, 608, 104)
+REST = (104, 48, 608, 192)
+LINE0 = (192, 32, 540, 272)
+LINE1 = (192, 32, 540, 304)
+LINE2 = (192, 32, 540, 336)
+STRIP = (6, 512, 762, 0)
 
 TOP = (620, 412)  # the top command button: "ＧＡＭＥ" in setup
+BOTTOM = (620, 452)
 STRIP_POINT = (764, 100)  # the strength switch
+NEUTRAL = (100, 500)  # below the board, away from every button
+
+# The palette's colours that single pixels are checked against.
+GREEN = (0, 82, 0)
+MAGENTA = (246, 90, 246)
+BLUE = (90, 90, 246)
+
+OPENING = 102  # legal for player 1 at the start
 
 
 def kind_button(player, kind):
@@ -316,6 +336,21 @@ return {{
 
 # An entry of page_state: whether the page shows that it has ended.
 ENDED = "  ended: (() => { const e = document.getElementById('ended'); return !!e && !e.hidden && e.isConnected; })(),"
+
+
+def wait_still(frames, quiet, timeout):
+    """Waits until frames() (the page's count of pictures) has not changed
+    for quiet seconds; raises AssertionError after timeout."""
+    end = time.monotonic() + timeout
+    seen, since = frames(), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.05)
+        now = frames()
+        if now != seen:
+            seen, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
+    raise AssertionError(f"the picture kept changing for {timeout} s")
 
 
 def poll(probe, done, seconds, every):

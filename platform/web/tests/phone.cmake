@@ -5,10 +5,6 @@
 # app's display, and whole games against the computer by touch alone (the
 # native lumovar-cli tells the person's legal cells). Each test keeps, on a
 # failure, screenshots and the page's console under phone/ here.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-
 lumovar_web_cases(phone phone_test.py PhoneTest 300 LUMOVAR_BROWSER_WORK
   LUMOVAR_WEB_PAGE=${LUMOVAR_WEB_PAGE}
   LUMOVAR_E2E_REFERENCE=$<TARGET_FILE:lumovar_e2e_reference>

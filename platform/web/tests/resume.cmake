@@ -3,10 +3,6 @@
 # case of ResumeTest in resume_test.py. Each test serves the page itself on
 # a free port and keeps, on a failure, screenshots, the pages' consoles and
 # what it saw in its own folder under resume/ here.
-if(WIN32 OR EMSCRIPTEN OR CMAKE_CROSSCOMPILING)
-  return()
-endif()
-
 # A whole game against level 5 twice, with reloads, takes a minute or two;
 # longer on a loaded machine.
 lumovar_web_cases(resume resume_test.py ResumeTest 600 LUMOVAR_RESUME_WORK

@@ -43,7 +43,7 @@ import zlib
 
 # pagetest is imported from the source tree: no __pycache__ is left there.
 sys.dont_write_bytecode = True
-from pagetest import (ENDED, HEIGHT, KeepsFailures, Picture, STRIP_POINT, Server, TOP, WIDTH, canvas_rect, cdp_click,
+from pagetest import (ENDED, HEIGHT, LINE0, NEUTRAL, KeepsFailures, Picture, STRIP_POINT, Server, TOP, WIDTH, canvas_rect, cdp_click,
                       cdp_mouse, chrome, console, decode_png, kind_button, load_png, need_page, page_state,
                       poll)
 from selenium.webdriver.common.by import By
@@ -54,9 +54,6 @@ REFERENCE = os.environ.get("LUMOVAR_E2E_REFERENCE", "")
 CLI = os.environ.get("LUMOVAR_CLI", "")
 WORK = os.environ.get("LUMOVAR_RESUME_WORK") or tempfile.mkdtemp(prefix="lumovar-resume-")
 
-BOTTOM = (620, 452)
-NEUTRAL = (100, 500)  # below the board, away from every button
-LINE0 = (192, 32, 540, 272)
 
 # States of the game (the program's numbering).
 HUMAN, NEW_PROMPT, END_PROMPT, OVER, SETUP = 0, 1, 2, 3, 4
