@@ -333,6 +333,11 @@ WATCH = """
 })();
 """
 
+# A tab whose reload into isolation (isolate.js) counts as tried already.
+NO_ISOLATION_RELOAD = """
+sessionStorage.setItem('lumovar-isolation-tried:' + new URL('.', location.href).pathname, 'a test stand-in');
+"""
+
 # Every kept game now: [{slot, savedAt, bytes (base64)}].
 READ_KEPT = """
 const done = arguments[arguments.length - 1];
@@ -513,17 +518,19 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
         print(text, flush=True)
         self.notes.append(text)
 
-    def page_with(self, name, stand_in, script="worker.js", isolation=True):
+    def page_with(self, name, stand_in, script="worker.js", isolation=True, more=()):
         """A copy of the page whose script (the game's worker unless told)
-        runs stand_in first, served on a port of its own; its address."""
+        runs stand_in first, and each (script, stand_in) of more too, served
+        on a port of its own; its address."""
         folder = os.path.join(self.work, name)
         shutil.rmtree(folder, ignore_errors=True)
         shutil.copytree(PAGE, folder)
-        path = os.path.join(folder, script)
-        with open(path) as f:
-            code = f.read()
-        with open(path, "w") as f:
-            f.write(f"// A stand-in of the test's\n{stand_in}\n{code}")
+        for script, stand_in in ((script, stand_in), *more):
+            path = os.path.join(folder, script)
+            with open(path) as f:
+                code = f.read()
+            with open(path, "w") as f:
+                f.write(f"// A stand-in of the test's\n{stand_in}\n{code}")
         with open(os.path.join(folder, "sw.js")) as f:
             version = re.search(r"^const VERSION = '([^']*)';$", f.read(), re.M).group(1)
         subprocess.run([sys.executable, WEB_SW, folder, version], check=True)
@@ -857,7 +864,9 @@ class ResumeTest(KeepsFailures, unittest.TestCase):
             other = Kept(f.read())
         for name, stand_in in (("plain", ""), ("no-abort-signal-timeout", NO_ABORT_SIGNAL_TIMEOUT)):
             with self.subTest(name=name):
-                url = self.page_with(name, stand_in, isolation=False)
+                # The reload is the test's own: the page's own reload into
+                # isolation counts as tried for the tab.
+                url = self.page_with(name, stand_in, isolation=False, more=[("isolate.js", NO_ISOLATION_RELOAD)])
                 b = self.browser()
                 b.driver.get(url)
                 self.started(b)
