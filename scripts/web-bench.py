@@ -317,8 +317,9 @@ def main():
     parser.add_argument("--cli", help="the folder of lumovar-cli-worker.js (the threaded web build's tools/)")
     parser.add_argument("--engine", choices=engines.ENGINES, default="chromium",
                         help="the browser engine; other than chromium, the level-10 games only")
+    parser.add_argument("--games-only", action="store_true", help="the level-10 games only, in any engine")
     args = parser.parse_args()
-    if args.engine != "chromium":
+    if args.engine != "chromium" or args.games_only:
         try:
             need_page(args.page)
         except AssertionError as e:

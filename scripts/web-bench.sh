@@ -15,6 +15,10 @@
 #   RUNS=N scripts/web-bench.sh    (default 3)
 #   ENGINE=firefox scripts/web-bench.sh   the level-10 games in Firefox ESR
 #                  (or webkit: WebKitGTK) instead of Chromium's figures
+#   PHONE=1 scripts/web-bench.sh   the level-10 games only, at about a
+#                  phone's speed: the browser (and everything this script
+#                  starts) confined to two cores, each shared with two busy
+#                  loops, so about a third of a core each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
@@ -23,6 +27,21 @@ web=build-web/lumovar-cli.js
 page=build-web/lumovar-web
 [ -f "$web" ] && [ -f "$page/index.html" ] || { echo "web-bench: build the page first: ./scripts/package-web.sh" >&2; exit 1; }
 cmake --build build --target lumovar-cli -j"$(nproc)" >/dev/null
+
+if [ -n "${PHONE:-}" ]; then
+  [ "$(nproc)" -ge 2 ] || { echo "web-bench: PHONE needs two cores" >&2; exit 1; }
+  loops=()
+  trap 'kill "${loops[@]}" 2>/dev/null' EXIT
+  for core in 0 1; do
+    for _ in 1 2; do
+      taskset -c "$core" bash -c 'while :; do :; done' &
+      loops+=($!)
+    done
+  done
+  echo "at a phone's speed: cores 0 and 1 only, each shared with two busy loops"
+  taskset -c 0,1 /usr/bin/python3 scripts/web-bench.py --page "$page" --engine "${ENGINE:-chromium}" --games-only
+  exit
+fi
 
 # The one-thread page's engine, built as the same program for node (the
 # threaded one, $web, is the page's threaded engine).
