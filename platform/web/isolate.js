@@ -3,8 +3,9 @@
 // that do, but only from the next load on. Once it is active, the page loads
 // again by itself at a quiet moment: while the game waits for the player,
 // who has not touched it for a while, or while the page is not seen. The
-// game is kept across the reload and taken up at once, its picture shown
-// before the program is there (page.js), so the player sees the same game.
+// game is kept across the reload and taken up at once, or a setup carried
+// as the player's events, its picture shown before the program is there
+// (page.js), so the player sees the same game.
 //   LumovarIsolate.watch(quiet, leaving): quiet() says (or promises) whether
 //   now is such a moment; leaving() runs just before the reload, which the
 //   new document may begin before this one hears that it is left.

@@ -60,6 +60,25 @@
   // What the player did before the program was up: sent to a worker that
   // starts anew, in the same order, when the threaded one cannot.
   let early = [];
+  // A setup carried across the reload into isolation (isolate.js): until a
+  // game begins, what the game shows is the outcome of the player's events
+  // alone (no tick has run, and a setup draws no random number), so the
+  // events since the load, given again to the next load's program before
+  // its first picture, bring back the very same setup.
+  const SETUP_KEY = 'lumovar-reload-setup:' + new URL('.', location.href).pathname;
+  const SETUP_EVENTS = 20000;  // a setup with more is not carried
+  const SETUP_TYPES = ['move', 'down', 'up', 'key', 'close'];
+  let replay = [];
+  try {
+    const carried = JSON.parse(sessionStorage.getItem(SETUP_KEY) || 'null');
+    sessionStorage.removeItem(SETUP_KEY);
+    if (carried && Math.abs(Date.now() - carried.at) < 10000 && Array.isArray(carried.events) &&
+        carried.events.every((e) => e && SETUP_TYPES.includes(e.type))) replay = carried.events;
+  } catch (e) {
+    // No storage for the tab, or nothing carried.
+  }
+  const setupEvents = replay.slice();
+  let setupLogged = true;  // every event since the load is in setupEvents
   // The page's first picture may be the build's, while the program is on
   // its way: only when no kept game is taken up (the worker says so) and
   // the program has drawn nothing yet.
@@ -205,7 +224,8 @@
       else fault(`the game could not start: ${e.message || 'its worker (worker.js) failed to load'}.`);
     };
     worker.onmessage = (message) => receive(message.data);
-    worker.postMessage({type: 'start', threads: threads, slot: own, compat: !modern, givenUp: givenUp()});
+    worker.postMessage({type: 'start', threads: threads, slot: own, compat: !modern, givenUp: givenUp(),
+                        replay: replay});
     for (const event of early) worker.postMessage(event);
   }
   function receive(m) {
@@ -363,6 +383,13 @@
       isolate.onload = () => LumovarIsolate.watch(quiet, () => {
         remember(true);
         keepReloadPicture();
+        if (carrySetup) {
+          try {
+            sessionStorage.setItem(SETUP_KEY, JSON.stringify({at: Date.now(), events: setupEvents}));
+          } catch (e) {
+            // Checked before the reload was chosen (quiet).
+          }
+        }
       });
       document.head.append(isolate);
     }
@@ -384,7 +411,8 @@
   // load shows the same game, and the player will not miss a press: the
   // picture still for a while, the computer not thinking, no button held and
   // nothing pressed or moved for a while, or the page not seen; and the game
-  // kept, or the setup untouched (the next load's own picture).
+  // kept, or the setup untouched (the next load's own picture), or a setup
+  // whose events are all carried to the next load.
   const QUIET_MS = 2000;
   const STILL_MS = 1000;
   let lastInput = -Infinity;
@@ -419,7 +447,21 @@
         resolve({});
       }, QUIET_MS);
     });
-    return calm() && lastInput < asked && lastFrame < asked && (m.kept || (m.still && untouched()));
+    if (!calm() || lastInput >= asked || lastFrame >= asked) return false;
+    if (m.kept || (m.still && untouched())) return true;
+    carrySetup = !!m.still && !!m.fresh && setupLogged && carriable();
+    return carrySetup;
+  }
+  let carrySetup = false;
+  // Whether the tab's storage takes the setup's events.
+  function carriable() {
+    try {
+      sessionStorage.setItem(SETUP_KEY, JSON.stringify({at: 0, events: setupEvents}));
+      sessionStorage.removeItem(SETUP_KEY);
+      return true;
+    } catch (e) {
+      return false;
+    }
   }
 
   const send = (type, fields) => {
@@ -429,6 +471,8 @@
     else if (type === 'up') held.delete(fields.button);
     const event = Object.assign({type: type}, fields);
     if (!ready) early.push(event);
+    if (setupLogged && setupEvents.length < SETUP_EVENTS) setupEvents.push(event);
+    else setupLogged = false;
     worker.postMessage(event);
   };
   LumovarTouch.attach(canvas, loupe, send);

@@ -34,6 +34,7 @@ let told = '';        // what the message area says
 let broken = false;   // the program met an error while playing
 let starting = null;  // the threaded program's start, while it may fail
 let words = [];       // what the game said of the keys, not yet sent
+let ticked = false;   // a tick has run: a game has begun since the load
 
 function fault(message) {
   console.error('Lumovar: ' + message);
@@ -140,18 +141,21 @@ function schedule() {
 
 // For a page that would load again (isolate.js): once what the game showed
 // is written, whether the game is kept, so that the next load takes it up
-// as it is, and whether its timer is off, so that nothing happens until
-// the player acts.
+// as it is; whether its timer is off, so that nothing happens until the
+// player acts; and whether no tick has run since the load, so that what it
+// shows comes of the player's events alone.
 function leavable() {
   settled().then(() => postMessage({
     type: 'leavable',
     kept: !!storage && storage.holds() && !broken && !ended,
     still: !!game && !broken && !ended && game._lumovar_ms_to_tick() < 0,
+    fresh: !!game && !broken && !ended && !ticked,
   }));
 }
 
 function tick() {
   timer = 0;
+  ticked = true;
   run(() => {
     // The tick that takes the hourglass away is the computer's move: how
     // long it thought goes to the page's performance timeline.
@@ -225,7 +229,7 @@ function claim(own, given) {
   });
 }
 
-async function start(threads, own, compat, given) {
+async function start(threads, own, compat, given, replay) {
   // Early, while the program loads; the threaded program's worker claims
   // its slot only once it runs, as the page may end it before. Without a
   // kept game to take up, the page may show the game's first picture
@@ -321,9 +325,19 @@ async function start(threads, own, compat, given) {
     postMessage({type: 'slot', slot: storage.slot()});
   }
   postMessage({type: 'ready', threads: game._lumovar_engine_threads(), program: program});
-  // The kept game first, then every event that came meanwhile, in order.
+  // The kept game first, or the setup carried across the reload into
+  // isolation (page.js): its events all before its first picture, and what
+  // they said was heard before. Then every event that came meanwhile, in
+  // order.
   playing = true;
-  run(() => {});
+  run(() => {
+    if (!replay || !replay.length) return;
+    for (const event of replay) {
+      const call = CALLS[event.type];
+      if (call) call(event);
+    }
+    words = [];
+  });
   for (const event of pending) dispatch(event);
   pending = [];
 }
@@ -333,7 +347,7 @@ self.onmessage = (message) => {
   if (event.type === 'leavable') {
     leavable();
   } else if (event.type === 'start') {
-    start(event.threads && !event.compat, event.slot, event.compat, event.givenUp);
+    start(event.threads && !event.compat, event.slot, event.compat, event.givenUp, event.replay);
   } else if (event.type === 'stop') {
     // The page met an error of the game's (a thread of its engine, say).
     stop(new Error(event.reason));

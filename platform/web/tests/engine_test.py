@@ -456,21 +456,39 @@ class EngineTest(EnginePage):
         self.assertTrue(self.browser.script("return window.lumovarSameDocument === true"),
                         "the page loaded again a second time")
 
-    def test_a_changed_setup_is_not_loaded_away(self):
-        # A setup is not kept until its game begins: a load then would lose
-        # the player's choice, so the page waits, however quiet it is.
+    def test_a_changed_setup_comes_back_in_isolation(self):
+        # A setup is not kept as a game is: the page carries it across its
+        # load into isolation as the player's events, which the next load's
+        # program takes before its first picture. The setup comes back as it
+        # was, with no picture of another setup in between, and plays as
+        # chosen.
         self.open(isolation=False)
         self.started()
-        self.click(*kind_button(2, 0))
+        self.browser.script(LAST_EVENT)
+        self.click(*kind_button(2, 0))  # two people instead of a person and the computer
+        self.move(300, 200)
         self.settle()
+        pressed = self.browser.script("return window.lumovarLastEvent")
         before = self.shot()
-        self.browser.script("window.lumovarSameDocument = true; return true")
-        self.wait(lambda s: s["isolation"] == "waiting", 30, "the service worker")
-        time.sleep(5)  # more than twice the quiet the page waits for
-        self.assertTrue(self.browser.script("return window.lumovarSameDocument === true"),
-                        "the page loaded again and lost the setup")
-        self.assertEqual(self.shot().differing(before), 0, "the setup changed")
-        self.assertEqual(self.state()["isolation"], "waiting")
+        state = self.wait(lambda s: s["isolation"] in ("reloaded", "refused") and s["frames"], 40,
+                          "the load into isolation")
+        waited = (self.browser.script("return performance.timeOrigin") - pressed) / 1000
+        self.note(f"{ENGINE}: loaded again {waited:.1f} s after the last event: {state}")
+        self.assertGreaterEqual(waited, 2, "the page loaded again while the player was acting")
+        self.assertEqual(state["isolation"], "reloaded", f"the load was not isolated: {state}")
+        self.assertEqual(state["early"], "kept", "the setup's picture was not shown before the program")
+        self.wait_picture(before, timeout=10, what="the same setup after the load")
+        self.assertEqual(int(self.state()["frames"]), 1, "the program showed another picture before the setup")
+        if state["sharedMemory"]:
+            self.assertEqual(state["program"], "lumovar-web-threads")
+            self.assertGreater(int(state["threads"]), 1)
+        else:
+            self.assertEqual((state["program"], state["threads"]), ("lumovar-web", "1"))
+        # Two people: the second placement is a person's too.
+        self.click(*TOP)
+        self.wait_picture(self.reference("started"), [MESSAGES], 10, "player 1 to move")
+        self.place(1)
+        self.place(2)
 
     def test_threads_that_never_start(self):
         # The threaded program's main waits for its threads: when they never
