@@ -7,8 +7,9 @@ of an isolated page (lumovar-cli bench, as the game's engine runs there), and
 the computer's level-10 move times in a whole game (both players level 5 with
 the strength bonus), with the isolation headers, without them on a first
 load, without them once the service worker controls the page, and without
-them on a first load whose setup is left alone until the page has loaded
-again into isolation. Prints figures; asserts nothing."""
+them on a first load whose setup is left alone (or chosen, then left
+alone) until the page has loaded again into isolation. Prints figures;
+asserts nothing."""
 import argparse
 import gzip
 import os
@@ -232,10 +233,11 @@ def reloaded(script, limit=30):
     return (value[1] - begun) / 1000 if held else None
 
 
-def level10_game_in(browser, limit):
+def level10_game_in(browser, limit, chosen=False):
     """level10_game in any engine, over the tests' driver layer: the move
     times, the longest main-thread task where the engine reports long tasks
-    (None elsewhere) and the isolation."""
+    (None elsewhere) and the isolation. chosen: the setup is chosen already
+    (choose_level10), and only the game is started."""
     # An engine that does not know the entry type observes nothing and says nothing.
     browser.script("window.longest = null; if ((PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {"
                    "longest = 0; new PerformanceObserver(l => l.getEntries().forEach("
@@ -244,18 +246,26 @@ def level10_game_in(browser, limit):
     if not held:
         return [], None, [None, None]
 
-    def click(point):
-        left, top, width, height = browser.script(
-            "const r = document.getElementById('lumovar').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height];")
-        x, y = left + (point[0] + 0.5) * width / WIDTH, top + (point[1] + 0.5) * height / HEIGHT
-        for kind in ("move", "down", "up"):
-            browser.pointer(kind, x, y)
-    for player in (1, 2):
-        click(kind_button(player, 6))
-    click(STRIP_POINT)
-    click(TOP)
+    if not chosen:
+        choose_level10(browser)
+    click_in(browser, TOP)
     return watch_game(browser.script, limit)
+
+
+def click_in(browser, point):
+    left, top, width, height = browser.script(
+        "const r = document.getElementById('lumovar').getBoundingClientRect();"
+        "return [r.left, r.top, r.width, r.height];")
+    x, y = left + (point[0] + 0.5) * width / WIDTH, top + (point[1] + 0.5) * height / HEIGHT
+    for kind in ("move", "down", "up"):
+        browser.pointer(kind, x, y)
+
+
+def choose_level10(browser):
+    """The setup of a level-10 game: both players level 5, the bonus on."""
+    for player in (1, 2):
+        click_in(browser, kind_button(player, 6))
+    click_in(browser, STRIP_POINT)
 
 
 def engine_games(engine, page, limit):
@@ -276,22 +286,28 @@ def engine_games(engine, page, limit):
             finally:
                 engines.cleanup(browser)
                 server.close()
-        # A first visit whose player looks at the setup first: the page loads
-        # again into isolation by itself, and the first game has its threads.
-        server = Server(page, "--quiet", "--no-isolation")
-        browser = engines.open_browser(engine, work)
-        try:
-            browser.get(server.url)
-            report_reload(f"{engine}, without the headers", reloaded(browser.script))
-            report(f"{engine}, without the headers, first load, its game after the page's reload",
-                   *level10_game_in(browser, limit))
-        finally:
-            engines.cleanup(browser)
-            server.close()
+        # A first visit whose player looks at the setup first, or chooses it
+        # and then waits: the page loads again into isolation by itself (the
+        # chosen setup carried), and the first game has its threads.
+        for chosen in (False, True):
+            server = Server(page, "--quiet", "--no-isolation")
+            browser = engines.open_browser(engine, work)
+            try:
+                browser.get(server.url)
+                if chosen:
+                    poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
+                    choose_level10(browser)
+                setup = "setup chosen, then left alone" if chosen else "setup left alone"
+                report_reload(f"{engine}, without the headers", reloaded(browser.script), setup)
+                report(f"{engine}, without the headers, first load, {setup}, its game after the page's reload",
+                       *level10_game_in(browser, limit, chosen))
+            finally:
+                engines.cleanup(browser)
+                server.close()
 
 
-def report_reload(label, seconds):
-    print(f"{label}, first load, setup left alone: loaded again into isolation " +
+def report_reload(label, seconds, setup="setup left alone"):
+    print(f"{label}, first load, {setup}: loaded again into isolation " +
           (f"{seconds:.1f} s after the first load began" if seconds is not None else "not within 30 s"))
 
 
@@ -392,6 +408,21 @@ def main():
                    *level10_game(driver, args.game_seconds))
         finally:
             driver.quit()
+            server.close()
+    # The player chooses the setup first and then waits: it is carried
+    # across the page's reload into isolation.
+    with tempfile.TemporaryDirectory() as work:
+        server = Server(args.page, "--quiet", "--no-isolation")
+        browser = engines.open_browser("chromium", work)
+        try:
+            browser.get(server.url)
+            poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
+            choose_level10(browser)
+            report_reload("without the headers", reloaded(browser.script), "setup chosen, then left alone")
+            report("without the headers, first load, setup chosen, then left alone, its game after the page's reload",
+                   *level10_game_in(browser, args.game_seconds, chosen=True))
+        finally:
+            engines.cleanup(browser)
             server.close()
 
 
