@@ -60,25 +60,6 @@
   // What the player did before the program was up: sent to a worker that
   // starts anew, in the same order, when the threaded one cannot.
   let early = [];
-  // A setup carried across the reload into isolation (isolate.js): until a
-  // game begins, what the game shows is the outcome of the player's events
-  // alone (no tick has run, and a setup draws no random number), so the
-  // events since the load, given again to the next load's program before
-  // its first picture, bring back the very same setup.
-  const SETUP_KEY = 'lumovar-reload-setup:' + new URL('.', location.href).pathname;
-  const SETUP_EVENTS = 20000;  // a setup with more is not carried
-  const SETUP_TYPES = ['move', 'down', 'up', 'key', 'close'];
-  let replay = [];
-  try {
-    const carried = JSON.parse(sessionStorage.getItem(SETUP_KEY) || 'null');
-    sessionStorage.removeItem(SETUP_KEY);
-    if (carried && Math.abs(Date.now() - carried.at) < 10000 && Array.isArray(carried.events) &&
-        carried.events.every((e) => e && SETUP_TYPES.includes(e.type))) replay = carried.events;
-  } catch (e) {
-    // No storage for the tab, or nothing carried.
-  }
-  const setupEvents = replay.slice();
-  let setupLogged = true;  // every event since the load is in setupEvents
   // The page's first picture may be the build's, while the program is on
   // its way: only when no kept game is taken up (the worker says so) and
   // the program has drawn nothing yet.
@@ -159,6 +140,25 @@
   } catch (e) {
     // No storage for the tab.
   }
+  // A setup carried across the reload into isolation (isolate.js): until a
+  // game begins, what the game shows is the outcome of the player's events
+  // alone (no tick has run, and a setup draws no random number), so the
+  // events since the load, given again to the next load's program before
+  // its first picture, bring back the very same setup.
+  const SETUP_KEY = 'lumovar-reload-setup:' + new URL('.', location.href).pathname;
+  const SETUP_EVENTS = 20000;  // a setup with more is not carried
+  const SETUP_TYPES = ['move', 'down', 'up', 'key', 'close'];
+  let replay = [];
+  try {
+    const carried = JSON.parse(sessionStorage.getItem(SETUP_KEY) || 'null');
+    sessionStorage.removeItem(SETUP_KEY);
+    if (carried && Math.abs(Date.now() - carried.at) < RELOAD_MS && Array.isArray(carried.events) &&
+        carried.events.every((e) => e && SETUP_TYPES.includes(e.type))) replay = carried.events;
+  } catch (e) {
+    // No storage for the tab, or nothing carried.
+  }
+  const setupEvents = replay.slice();
+  let setupLogged = true;  // every event since the load is in setupEvents
 
   // The games given up whose deletion the worker may not have written yet
   // ({slot, id}, see storage.js), for every tab and the next visit: the

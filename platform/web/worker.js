@@ -330,9 +330,12 @@ async function start(threads, own, compat, given, replay) {
   // they said was heard before. Then every event that came meanwhile, in
   // order.
   playing = true;
+  // A game taken up is what the next load shows: a setup goes only onto
+  // the program's own first setup.
+  const carried = replay && replay.length && !(storage && storage.holds()) ? replay : [];
   run(() => {
-    if (!replay || !replay.length) return;
-    for (const event of replay) {
+    if (!carried.length) return;
+    for (const event of carried) {
       const call = CALLS[event.type];
       if (call) call(event);
     }
