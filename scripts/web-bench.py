@@ -242,14 +242,18 @@ def level10_game_in(browser, limit, chosen=False):
     browser.script("window.longest = null; if ((PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {"
                    "longest = 0; new PerformanceObserver(l => l.getEntries().forEach("
                    "e => { longest = Math.max(longest, e.duration); })).observe({type: 'longtask'}); }")
-    value, held = poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
-    if not held:
+    if not wait_ready(browser):
         return [], None, [None, None]
 
     if not chosen:
         choose_level10(browser)
     click_in(browser, TOP)
     return watch_game(browser.script, limit)
+
+
+def wait_ready(browser):
+    """Whether the game takes presses within 20 s."""
+    return poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)[1]
 
 
 def click_in(browser, point):
@@ -286,27 +290,32 @@ def engine_games(engine, page, limit):
             finally:
                 engines.cleanup(browser)
                 server.close()
-        # A first visit whose player looks at the setup first, or chooses it
-        # and then waits: the page loads again into isolation by itself (the
-        # chosen setup carried), and the first game has its threads.
-        for chosen in (False, True):
-            server = Server(page, "--quiet", "--no-isolation")
-            browser = engines.open_browser(engine, work)
-            try:
-                browser.get(server.url)
-                if chosen:
-                    poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
-                    choose_level10(browser)
-                setup = "setup chosen, then left alone" if chosen else "setup left alone"
-                report_reload(f"{engine}, without the headers", reloaded(browser.script), setup)
-                report(f"{engine}, without the headers, first load, {setup}, its game after the page's reload",
-                       *level10_game_in(browser, limit, chosen))
-            finally:
-                engines.cleanup(browser)
-                server.close()
+        reload_games(engine, page, work, limit, f"{engine}, ")
 
 
-def report_reload(label, seconds, setup="setup left alone"):
+def reload_games(engine, page, work, limit, label=""):
+    """A first visit without the headers whose player looks at the setup
+    first, or chooses it and then waits: the page loads again into isolation
+    by itself (the chosen setup carried), and the first game has its
+    threads. label starts each line."""
+    for chosen in (False, True):
+        server = Server(page, "--quiet", "--no-isolation")
+        browser = engines.open_browser(engine, work)
+        try:
+            browser.get(server.url)
+            if chosen:
+                wait_ready(browser)
+                choose_level10(browser)
+            setup = "setup chosen, then left alone" if chosen else "setup left alone"
+            report_reload(f"{label}without the headers", reloaded(browser.script), setup)
+            report(f"{label}without the headers, first load, {setup}, its game after the page's reload",
+                   *level10_game_in(browser, limit, chosen))
+        finally:
+            engines.cleanup(browser)
+            server.close()
+
+
+def report_reload(label, seconds, setup):
     print(f"{label}, first load, {setup}: loaded again into isolation " +
           (f"{seconds:.1f} s after the first load began" if seconds is not None else "not within 30 s"))
 
@@ -398,32 +407,8 @@ def main():
         finally:
             driver.quit()
             server.close()
-    with tempfile.TemporaryDirectory() as profile:
-        server = Server(args.page, "--quiet", "--no-isolation")
-        driver = browser(profile)
-        try:
-            driver.get(server.url)
-            report_reload("without the headers", reloaded(driver.execute_script))
-            report("without the headers, first load, its game after the page's reload",
-                   *level10_game(driver, args.game_seconds))
-        finally:
-            driver.quit()
-            server.close()
-    # The player chooses the setup first and then waits: it is carried
-    # across the page's reload into isolation.
     with tempfile.TemporaryDirectory() as work:
-        server = Server(args.page, "--quiet", "--no-isolation")
-        browser = engines.open_browser("chromium", work)
-        try:
-            browser.get(server.url)
-            poll(lambda: browser.script("return document.body.dataset.engineThreads || null"), bool, 20, 0.05)
-            choose_level10(browser)
-            report_reload("without the headers", reloaded(browser.script), "setup chosen, then left alone")
-            report("without the headers, first load, setup chosen, then left alone, its game after the page's reload",
-                   *level10_game_in(browser, args.game_seconds, chosen=True))
-        finally:
-            engines.cleanup(browser)
-            server.close()
+        reload_games("chromium", args.page, work, args.game_seconds)
 
 
 if __name__ == "__main__":

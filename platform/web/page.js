@@ -57,6 +57,9 @@
   let worker = null;
   let stopped = false;
   let ready = false;
+  // The page's folder, which names everything it keeps for the tab or the
+  // site: two copies of the page on one site keep apart.
+  const FOLDER = new URL('.', location.href).pathname;
   // What the player did before the program was up: sent to a worker that
   // starts anew, in the same order, when the threaded one cannot.
   let early = [];
@@ -84,7 +87,7 @@
   // navigation away) hands it on; a duplicated tab, which copies the tab's
   // memory while the first one plays on, starts as a new tab. (The
   // document before may say that it left only after this one has started.)
-  const SLOT_KEY = 'lumovar-slot:' + new URL('.', location.href).pathname;
+  const SLOT_KEY = 'lumovar-slot:' + FOLDER;
   let slot = 0;
   let own = 0;
   try {
@@ -111,8 +114,8 @@
   // go: it is shown only when the worker is about to take up that very
   // state. The picture of a reload into isolation (isolate.js) is the
   // tab's, shown at once: that reload comes only once the game is kept.
-  const PICTURES_KEY = 'lumovar-picture:' + new URL('.', location.href).pathname + '#';
-  const RELOAD_KEY = 'lumovar-reload-picture:' + new URL('.', location.href).pathname;
+  const PICTURES_KEY = 'lumovar-picture:' + FOLDER + '#';
+  const RELOAD_KEY = 'lumovar-reload-picture:' + FOLDER;
   const RELOAD_MS = 10000;
   let ended = false;
   let showing = null;  // the kept state of the picture on the canvas
@@ -145,7 +148,7 @@
   // alone (no tick has run, and a setup draws no random number), so the
   // events since the load, given again to the next load's program before
   // its first picture, bring back the very same setup.
-  const SETUP_KEY = 'lumovar-reload-setup:' + new URL('.', location.href).pathname;
+  const SETUP_KEY = 'lumovar-reload-setup:' + FOLDER;
   const SETUP_EVENTS = 20000;  // a setup with more is not carried
   const SETUP_TYPES = ['move', 'down', 'up', 'key', 'close'];
   let replay = [];
@@ -165,7 +168,7 @@
   // next worker takes none of them up. Where localStorage refuses, the tab
   // keeps them; where both refuse, a reload at the wrong moment may take
   // one up again.
-  const GIVEN_UP_KEY = 'lumovar-given-up:' + new URL('.', location.href).pathname;
+  const GIVEN_UP_KEY = 'lumovar-given-up:' + FOLDER;
   const SHELVES = ['localStorage', 'sessionStorage'];
   const MOST_GIVEN_UP = 32;
   const same = (a, b) => a.slot === b.slot && a.id === b.id;
@@ -383,13 +386,6 @@
       isolate.onload = () => LumovarIsolate.watch(quiet, () => {
         remember(true);
         keepReloadPicture();
-        if (carrySetup) {
-          try {
-            sessionStorage.setItem(SETUP_KEY, JSON.stringify({at: Date.now(), events: setupEvents}));
-          } catch (e) {
-            // Checked before the reload was chosen (quiet).
-          }
-        }
       });
       document.head.append(isolate);
     }
@@ -411,26 +407,14 @@
   // load shows the same game, and the player will not miss a press: the
   // picture still for a while, the computer not thinking, no button held and
   // nothing pressed or moved for a while, or the page not seen; and the game
-  // kept, or the setup untouched (the next load's own picture), or a setup
-  // whose events are all carried to the next load.
+  // kept, or a setup whose events are all carried to the next load (none
+  // for an untouched one).
   const QUIET_MS = 2000;
   const STILL_MS = 1000;
   let lastInput = -Infinity;
   let lastFrame = -Infinity;
   const held = new Set();  // the buttons the game holds down
   let answer = null;
-  let firstImage = null;
-  firstPicture.then((image) => { firstImage = image; }, () => {});
-  let looked = {frames: -1, same: false};  // the last comparison, until a new picture
-  function untouched() {
-    if (!firstImage) return false;
-    if (looked.frames !== frames) {
-      const now = new Uint32Array(context.getImageData(0, 0, WIDTH, HEIGHT).data.buffer);
-      const first = new Uint32Array(firstImage.data.buffer);
-      looked = {frames: frames, same: now.length === first.length && now.every((word, i) => word === first[i])};
-    }
-    return looked.same;
-  }
   async function quiet() {
     const asked = performance.now();
     const calm = () => ready && slot !== 0 && !held.size && !stopped && !ended &&
@@ -448,16 +432,14 @@
       }, QUIET_MS);
     });
     if (!calm() || lastInput >= asked || lastFrame >= asked) return false;
-    if (m.kept || (m.still && untouched())) return true;
-    carrySetup = !!m.still && !!m.fresh && setupLogged && carriable();
-    return carrySetup;
+    return !!m.kept || (!!m.still && !!m.fresh && carrySetup());
   }
-  let carrySetup = false;
-  // Whether the tab's storage takes the setup's events.
-  function carriable() {
+  // Hands the setup's events to the next load; false where the tab's
+  // storage does not take them all, and the page then waits for the game.
+  function carrySetup() {
+    if (!setupLogged) return false;
     try {
-      sessionStorage.setItem(SETUP_KEY, JSON.stringify({at: 0, events: setupEvents}));
-      sessionStorage.removeItem(SETUP_KEY);
+      sessionStorage.setItem(SETUP_KEY, JSON.stringify({at: Date.now(), events: setupEvents}));
       return true;
     } catch (e) {
       return false;

@@ -396,13 +396,14 @@ self.lumovarStorage = (() => {
       }
     },
 
-    // Before a slot is claimed, without a lock: the game that claiming it
-    // would most likely take up (this tab's own, or the most recent one that
-    // no tab plays, none of those given up), as {slot, id, seq}; null for
-    // none, or where it cannot tell. Another tab may yet take that one first.
+    // Before a slot is claimed, without a lock, once nothingKept() has said
+    // that something is kept (the database is opened, so it would be made
+    // where there is none): the game that claiming it would most likely take
+    // up (this tab's own, or the most recent one that no tab plays, none of
+    // those given up), as {slot, id, seq}; null for none, or where it cannot
+    // tell. Another tab may yet take that one first.
     async peek(own, given) {
       try {
-        if (typeof indexedDB === 'undefined' || await this.nothingKept()) return null;
         const base = await openDatabase();
         const kept = (await games(base)).filter((g) => !isGivenUp(g, Array.isArray(given) ? given : []));
         base.close();

@@ -178,9 +178,14 @@ const CALLS = {
   },
 };
 
-function dispatch(event) {
+// One event's handler, within a turn of the program (run).
+function apply(event) {
   const call = CALLS[event.type];
-  if (call) run(() => call(event));
+  if (call) call(event);
+}
+
+function dispatch(event) {
+  if (CALLS[event.type]) run(() => apply(event));
 }
 
 const here = (name) => new URL(name, self.location.href).href;
@@ -237,9 +242,9 @@ async function start(threads, own, compat, given, replay) {
   if (!threads) claim(own, given);
   else if (storage) {
     storage.nothingKept().then(async (none) => {
-      const kept = none ? null : await storage.peek(own, given);
-      if (none) postMessage({type: 'fresh'});
-      else if (kept) postMessage(Object.assign({type: 'kept'}, kept));
+      if (none) return postMessage({type: 'fresh'});
+      const kept = await storage.peek(own, given);
+      if (kept) postMessage(Object.assign({type: 'kept'}, kept));
     });
   }
   const program = compat ? 'lumovar-web-compat' : threads ? 'lumovar-web-threads' : 'lumovar-web';
@@ -335,10 +340,7 @@ async function start(threads, own, compat, given, replay) {
   const carried = replay && replay.length && !(storage && storage.holds()) ? replay : [];
   run(() => {
     if (!carried.length) return;
-    for (const event of carried) {
-      const call = CALLS[event.type];
-      if (call) call(event);
-    }
+    carried.forEach(apply);
     words = [];
   });
   for (const event of pending) dispatch(event);

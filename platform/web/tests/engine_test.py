@@ -372,6 +372,29 @@ class EnginePage(KeepsFailures, unittest.TestCase):
         # Presses count once the first turn has begun.
         self.wait_picture(self.reference("started"), [MESSAGES], 10, "player 1 to move")
 
+    def reloaded_into_isolation(self):
+        """Waits, touching nothing, for the page's own load into isolation,
+        which must come at least 2 s after the last pointer event (LAST_EVENT
+        installed before); the new load's state."""
+        pressed = self.browser.script("return window.lumovarLastEvent")
+        state = self.wait(lambda s: s["isolation"] in ("reloaded", "refused") and s["frames"], 40,
+                          "the load into isolation")
+        waited = (self.browser.script("return performance.timeOrigin") - pressed) / 1000
+        self.note(f"{ENGINE}: loaded again {waited:.1f} s after the last pointer event: {state}")
+        self.assertGreaterEqual(waited, 2, "the page loaded again while the player was acting")
+        self.assertEqual(state["isolation"], "reloaded", f"the load was not isolated: {state}")
+        return state
+
+    def assert_threads_where_shared_memory(self, state):
+        """The threaded program where the engine has shared memory; else one
+        thread, for that reason."""
+        if state["sharedMemory"]:
+            self.assertEqual(state["program"], "lumovar-web-threads")
+            self.assertGreater(int(state["threads"]), 1)
+        else:
+            self.assertEqual((state["program"], state["threads"]), ("lumovar-web", "1"))
+            self.assertIn("SharedArrayBuffer", state["noThreads"] or "")
+
     def place(self, n):
         """The human game's n-th placement (1-8), as the native one made it."""
         cell = self.reference("human cells")[n - 1]
@@ -427,28 +450,16 @@ class EngineTest(EnginePage):
         first = self.started()
         self.assertFalse(first["isolated"])
         self.assertEqual(first["program"], "lumovar-web")
-        # A human game under way (a setup that was changed is not kept: the
-        # page waits for the game).
+        # A human game under way, kept as it goes.
         self.browser.script(LAST_EVENT)
         self.start_people()
         self.place(1)
-        pressed = self.browser.script("return window.lumovarLastEvent")
         before = self.shot()
-        state = self.wait(lambda s: s["isolation"] in ("reloaded", "refused") and s["frames"], 40,
-                          "the load into isolation")
-        waited = (self.browser.script("return performance.timeOrigin") - pressed) / 1000
-        self.note(f"{ENGINE}: loaded again {waited:.1f} s after the last press: {state}")
-        self.assertGreaterEqual(waited, 2, "the page loaded again while the player was acting")
+        state = self.reloaded_into_isolation()
         self.assertEqual(state["early"], "kept", "the kept picture was not shown before the program")
-        self.assertEqual(state["isolation"], "reloaded", f"the load was not isolated: {state}")
         self.assertTrue(state["isolated"])
         self.wait_picture(before, timeout=10, what="the same game after the load")
-        if state["sharedMemory"]:
-            self.assertEqual(state["program"], "lumovar-web-threads")
-            self.assertGreater(int(state["threads"]), 1)
-        else:
-            self.assertEqual((state["program"], state["threads"]), ("lumovar-web", "1"))
-            self.assertIn("SharedArrayBuffer", state["noThreads"] or "")
+        self.assert_threads_where_shared_memory(state)
         # The game plays on; no second load.
         self.browser.script("window.lumovarSameDocument = true; return true")
         self.place(2)
@@ -468,22 +479,12 @@ class EngineTest(EnginePage):
         self.click(*kind_button(2, 0))  # two people instead of a person and the computer
         self.move(300, 200)
         self.settle()
-        pressed = self.browser.script("return window.lumovarLastEvent")
         before = self.shot()
-        state = self.wait(lambda s: s["isolation"] in ("reloaded", "refused") and s["frames"], 40,
-                          "the load into isolation")
-        waited = (self.browser.script("return performance.timeOrigin") - pressed) / 1000
-        self.note(f"{ENGINE}: loaded again {waited:.1f} s after the last event: {state}")
-        self.assertGreaterEqual(waited, 2, "the page loaded again while the player was acting")
-        self.assertEqual(state["isolation"], "reloaded", f"the load was not isolated: {state}")
+        state = self.reloaded_into_isolation()
         self.assertEqual(state["early"], "kept", "the setup's picture was not shown before the program")
         self.wait_picture(before, timeout=10, what="the same setup after the load")
         self.assertEqual(int(self.state()["frames"]), 1, "the program showed another picture before the setup")
-        if state["sharedMemory"]:
-            self.assertEqual(state["program"], "lumovar-web-threads")
-            self.assertGreater(int(state["threads"]), 1)
-        else:
-            self.assertEqual((state["program"], state["threads"]), ("lumovar-web", "1"))
+        self.assert_threads_where_shared_memory(state)
         # Two people: the second placement is a person's too.
         self.click(*TOP)
         self.wait_picture(self.reference("started"), [MESSAGES], 10, "player 1 to move")
